@@ -1,0 +1,36 @@
+#ifndef CONSOLE_LECTURA_H
+#define CONSOLE_LECTURA_H
+
+#include <iostream>
+#include <limits>
+
+// One number per prompt from standard input, after flushing the prompt.
+enum class resultado_lectura { leido, ilegible, fin };
+
+// Reads one number into valor. On an unreadable answer the stream's error state is
+// cleared and the rest of the line discarded; valor keeps what the stream stored
+// (0, or the largest value of its sign for a number out of range).
+template <class T>
+resultado_lectura lee_numero(T& valor) {
+  std::cout.flush();
+  if (std::cin >> valor) return resultado_lectura::leido;
+  if (std::cin.eof()) return resultado_lectura::fin;
+  std::cin.clear();
+  std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return resultado_lectura::ilegible;
+}
+
+// Console menus: prompt until an answer from 0 to maximo is read; end of input is 0.
+unsigned lee_opcion_menu(const char* indicador, unsigned maximo);
+
+// Device screens: an unreadable option counts as 0, end of input too.
+unsigned lee_opcion_pantalla();
+
+// Device screens: false at end of input (nothing is to be stored); an unreadable
+// value is taken as what the stream stored.
+template <class T>
+bool lee_valor_pantalla(T& valor) {
+  return lee_numero(valor) != resultado_lectura::fin;
+}
+
+#endif

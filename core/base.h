@@ -1,0 +1,188 @@
+#ifndef CORE_BASE_H
+#define CORE_BASE_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Gate that any thread may close or open; the device thread passes it once per period.
+class Pausador {
+ public:
+  void pasar();
+  void cerrar();
+  void abrir();
+
+ private:
+  std::mutex mtx;
+  std::condition_variable cambio;
+  bool abierto = true;
+};
+
+class Dispositivo {
+ public:
+  enum estados_pausador { PASAR = 0, CERRAR = 1, ABRIR = 2 };
+
+  Dispositivo(unsigned muestreo, int id);
+  virtual int actualiza();
+  virtual void rutina();
+  virtual void propiedades();
+  virtual void propiedades_base();
+  virtual ~Dispositivo();
+
+  void configura(unsigned muestreo, int id);
+
+  unsigned obtiene_muestreo() const { return frecuencia; }
+  int obtiene_id() const { return id; }
+  unsigned obtiene_tiempo() const { return tiempo.load(); }
+  float obtiene_tiempo_f() const;
+  float obtiene_period() const { return periodo; }
+  int obtiene_period_us() const { return period_us; }
+  bool obtiene_alarma() const { return alarma.load(); }
+  bool obtiene_ejecutable() const { return ejecutable.load(); }
+  bool obtiene_ejecucion() const { return ejecucion.load(); }
+  bool obtiene_pausa() const { return pausado.load(); }
+
+  void activa_alarma() { alarma.store(true); }
+  int pausa(bool p);
+  void pausador(estados_pausador operacion);
+  int inicia();
+  std::thread& acaba(int& error);
+  int desactiva_ejecucion();
+
+ protected:
+  std::thread RutinaThread();
+
+  // Run-state exclusion: inicia, acaba, pausa and desactiva_ejecucion never
+  // interleave on one device. Never held while joining, sleeping or reading input.
+  std::mutex mtx_estado;
+  // The same stop and disable, for a caller that already holds mtx_estado.
+  std::thread& acaba_bloqueado(int& error);
+  int desactiva_bloqueado();
+  std::thread hilo;
+
+ private:
+  static std::int64_t reloj_ns();
+  void espera_periodo();
+
+  unsigned frecuencia = 0;
+  std::atomic<unsigned> tiempo{0};
+  int id = 0;
+  float periodo = 0.0f;
+  int period_us = 0;
+  std::atomic<bool> alarma{false};
+  std::atomic<bool> ejecutable{false};
+  std::atomic<bool> ejecucion{false};
+  std::atomic<bool> pausado{false};
+  Pausador puerta;
+  std::int64_t ultima_marca = 0;
+};
+
+// Conectable derives from Dispositivo and Dinamico from Conectable.
+#include "core/conectable.h"
+
+template <class T>
+class Dinamico : public Conectable {
+ public:
+  Dinamico(unsigned muestreo, int id) : Conectable(muestreo, id) {}
+  Dinamico(unsigned muestreo, int id, const std::vector<unsigned>& longitudes_colas)
+      : Conectable(muestreo, id) {
+    configura(longitudes_colas);
+  }
+  int actualiza() override;
+  void propiedades() override;
+  void propiedades_base() override;
+  ~Dinamico() override {}
+
+  void configura(const std::vector<unsigned>& longitudes_colas);
+
+ protected:
+  std::vector<std::deque<T>> colas;
+  std::vector<T> valores;
+
+ private:
+  // Fixed after configura: the report reads these, never a queue being shifted.
+  std::vector<unsigned> longitudes;
+};
+
+template <class T>
+void Dinamico<T>::configura(const std::vector<unsigned>& longitudes_colas) {
+  if (longitudes_colas.empty()) return;
+  const std::size_t n = longitudes_colas.size();
+  colas.resize(n);
+  valores.resize(n, T(0));
+  for (std::size_t i = 0; i < n; ++i) colas[i].assign(longitudes_colas[i], T(0));
+  longitudes = longitudes_colas;
+}
+
+template <class T>
+int Dinamico<T>::actualiza() {
+  if (valores.size() != colas.size()) return Conectable::actualiza() + 1;
+  for (std::size_t i = 0; i < colas.size(); ++i) {
+    std::deque<T>& cola = colas[i];
+    if (cola.empty()) continue;
+    if (cola.size() == 1) {
+      cola.front() = valores[i];
+    } else {
+      cola.push_front(valores[i]);
+      cola.pop_back();
+    }
+  }
+  return Conectable::actualiza();
+}
+
+template <class T>
+void Dinamico<T>::propiedades() {
+  std::cout << "\nPROPIEDADES DINAMICO:\n ";
+  std::cout << "Longitud vector de colas : " << longitudes.size() << "\n";
+  if (longitudes.empty()) return;
+  std::cout << "Longitud de cada cola: {";
+  for (std::size_t i = 0; i < longitudes.size(); ++i) {
+    if (i > 0) std::cout << ", ";
+    std::cout << longitudes[i];
+  }
+  std::cout << "}\n";
+}
+
+template <class T>
+void Dinamico<T>::propiedades_base() {
+  Dinamico<T>::propiedades();
+  Conectable::propiedades_base();
+}
+
+template <class T>
+class Continuo;
+
+// Linear model dx/dt = A x + b, one state per queue of length 1.
+template <>
+class Continuo<float> : public Dinamico<float> {
+ public:
+  using Matriz = std::vector<std::vector<float>>;
+
+  Continuo(unsigned muestreo, int id);
+  Continuo(unsigned muestreo, int id, const Matriz& A, const std::vector<float>& b);
+  int actualiza() override;
+  void propiedades() override;
+  void propiedades_base() override;
+  ~Continuo() override {}
+
+  void configura(const Matriz& A, const std::vector<float>& b);
+  void configura();
+  void eval(std::vector<float>& out);
+  void eval(const std::vector<float>& k, std::vector<float>& out, float paso);
+  void rk4();
+  void euler();
+
+ protected:
+  std::vector<float> derivada;
+  std::vector<float> k1, k2, k3, k4;
+  unsigned n = 0;
+  Matriz matriz_asociada;
+  std::vector<float> terminos_independientes;
+};
+
+#endif

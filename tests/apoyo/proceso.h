@@ -1,0 +1,59 @@
+#ifndef APOYO_PROCESO_H
+#define APOYO_PROCESO_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+// A child process with pipes on its standard streams, driven as a user would.
+class Proceso {
+ public:
+  // Starts binario in directorio (empty: the current one).
+  explicit Proceso(const std::string& binario, const std::string& directorio = "");
+  ~Proceso();
+  Proceso(const Proceso&) = delete;
+  Proceso& operator=(const Proceso&) = delete;
+
+  void escribe(const std::string& texto);
+  void cierra_entrada();
+  // Reads standard output until it holds texto after desde; false when the time runs out
+  // or the process closed its output first.
+  bool espera_salida(const std::string& texto, std::size_t desde = 0,
+                     std::chrono::seconds limite = std::chrono::seconds(60));
+  // Closes standard input, reads everything until the process ends and returns its exit status
+  // (-1 when it did not end in time and was killed).
+  int termina(std::chrono::seconds limite = std::chrono::seconds(60));
+
+  const std::string& salida() const { return out; }
+  const std::string& errores() const { return err; }
+
+ private:
+  bool lee(int espera_ms);
+
+  pid_t pid = -1;
+  int fd_in = -1, fd_out = -1, fd_err = -1;
+  std::string out, err;
+};
+
+struct Resultado {
+  int estado;
+  std::string salida;
+  std::string errores;
+};
+
+// Runs binario with the whole of entrada on standard input, then end of input.
+Resultado ejecuta(const std::string& binario, const std::string& entrada, const std::string& directorio = "");
+
+// A fresh temporary directory, removed with everything in it when the object goes.
+class DirectorioTemporal {
+ public:
+  DirectorioTemporal();
+  ~DirectorioTemporal();
+  const std::string& ruta() const { return camino; }
+
+ private:
+  std::string camino;
+};
+
+#endif
