@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "apoyo/proceso.h"
+
+// The demo console registers: 1) id 11 at 10 Hz "lento", 2) id 12 at 200 Hz "rapido",
+// 3) connector 13 "enlace", 4) id 14 at 0 Hz "inerte".
+namespace {
+
+const std::string demo = std::string(FIXTURES) + "/consola_demo";
+
+const std::string indicador = "Seleccione opción (puede ser un dispositivo o un comando general -> ";
+const std::string indicador_dispositivo = "Seleccione opción de dispositivo -> ";
+const std::string fin_demo = "\nSalida de la demo\n";
+
+std::string cierre(bool alguno) {
+  return std::string("\n\nDeteniendo hilos... ") + (alguno ? "OK" : "ya estaban detenidos") +
+         "\n\nSalida del menú\n" + fin_demo;
+}
+
+// The run-time column is the only one that depends on timing.
+std::string enmascara(const std::string& texto) {
+  static const std::regex tiempo("(  [0-9]+\\)\\t-?[0-9]+\\t[0-9]+\\t\\t(?:SI|NO) (?:SI|NO) (?:SI|NO) (?:SI|NO)\\t)[^\\t]*\\t");
+  return std::regex_replace(texto, tiempo, "$1T\t");
+}
+
+// Flags of the two startable devices; the other two are always "NO NO NO NO".
+std::string general(const char* lento, const char* rapido, const std::vector<std::string>& comandos) {
+  std::string s =
+      "\n\nMENU GENERAL ---- LISTA DE DISPOSITIVOS ----E1=Ejecutable E2=Ejecutandose PA=Pausa AL=ALARMA\n\n"
+      "Opción\tID Muestreo Hz\t\tE1 E2 PA AL\tTiempo seg.\tNombre\n\n";
+  s += std::string("  1)\t11\t10\t\t") + lento + "\tT\tlento\n";
+  s += std::string("  2)\t12\t200\t\t") + rapido + "\tT\trapido\n";
+  s += "  3)\t13\t0\t\tNO NO NO NO\tT\tenlace\n";
+  s += "  4)\t14\t0\t\tNO NO NO NO\tT\tinerte\n";
+  s += "\n\n";
+  unsigned numero = 5;
+  for (const std::string& c : comandos) s += "  " + std::to_string(numero++) + c;
+  s += "  " + std::to_string(numero) + ") Actualizar lista \n\n";
+  s += "  0) Salir del programa\n\n";
+  return s + indicador;
+}
+
+const std::string iniciar = ") Iniciar todos los dispositivos \n";
+const std::string detener = ") Detener todos los dispositivos \n";
+const std::string pausar = ") Pausar todos los dispositivos \n";
+const std::string reanudar = ") Reanudar todos los dispositivos que están pausados \n";
+
+const char* const parado = "SI NO NO NO";
+const char* const marcha = "SI SI NO NO";
+const char* const pausa = "SI SI SI NO";
+
+std::string dispositivo(int id, const char* nombre, const std::vector<std::string>& comandos) {
+  std::string s = "\n\nMENU DE DISPOSITIVO ------------ ID=" + std::to_string(id) + "  Nombre: " + nombre +
+                  "-----\n\n  1) Propiedades de este dispositivo \n"
+                  "  2) Propiedades de las clases base de este dispositivo \n\n";
+  unsigned numero = 3;
+  for (const std::string& c : comandos) s += "  " + std::to_string(numero++) + c;
+  return s + "\n  0) Salir del menu de dispositivo\n\n" + indicador_dispositivo;
+}
+
+void compara(const std::string& entrada, const std::string& esperado) {
+  const Resultado r = ejecuta(demo, entrada);
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_EQ(enmascara(r.salida), esperado);
+  EXPECT_EQ(r.errores, "");
+}
+
+}  // namespace
+
+TEST(Consola, EntradaVaciaMuestraElMenuUnaVezYSaleEnOrden) {
+  compara("", general(parado, parado, {iniciar}) + cierre(false));
+}
+
+TEST(Consola, ArrancarYDetenerTodos) {
+  compara("5\n5\n0\n", general(parado, parado, {iniciar}) +
+                           "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
+                           general(marcha, marcha, {detener, pausar}) +
+                           "\nDeteniendo todos los dispositivos...\nDeteniendo > ID11  \nDeteniendo > ID12  \n" +
+                           general(parado, parado, {iniciar}) + cierre(false));
+}
+
+TEST(Consola, PausarReanudarYEstadosMixtos) {
+  const std::string entrada = "5\n1\n4\n0\n7\n6\n0\n";
+  compara(entrada,
+          general(parado, parado, {iniciar}) +
+              "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
+              general(marcha, marcha, {detener, pausar}) +
+              dispositivo(11, "lento", {") Detener el dispositivo\n", ") Pausar el dispositivo\n"}) +
+              "Pausando > ID11\n" +
+              dispositivo(11, "lento", {") Detener el dispositivo\n", ") Reanudar el dispositivo\n"}) +
+              general(pausa, marcha, {detener, pausar, reanudar}) +
+              "\nRetomando todos los dispositivos pausados...\nReanudando > ID11  \n" +
+              general(marcha, marcha, {detener, pausar}) +
+              "\nPausando todos los dispositivos...\nPausando > ID11  \nPausando > ID12  \n" +
+              general(pausa, pausa, {detener, reanudar}) + cierre(true));
+}
+
+TEST(Consola, RespuestasFueraDeRangoYLetrasRepitenSoloElIndicador) {
+  compara("7\nabc\n99999999999\n-1\n0\n",
+          general(parado, parado, {iniciar}) + indicador + indicador + indicador + indicador + cierre(false));
+}
+
+TEST(Consola, DispositivoSinFrecuenciaSoloOfrecePropiedades) {
+  compara("3\n3\nxyz\n0\n0\n", general(parado, parado, {iniciar}) + dispositivo(13, "enlace", {}) +
+                                   indicador_dispositivo + indicador_dispositivo +
+                                   general(parado, parado, {iniciar}) + cierre(false));
+}
+
+TEST(Consola, FinDeEntradaEnUnMenuDeDispositivo) {
+  compara("1\n3\n", general(parado, parado, {iniciar}) +
+                        dispositivo(11, "lento", {") Iniciar el dispositivo\n"}) + "Iniciando > ID11\n" +
+                        dispositivo(11, "lento", {") Detener el dispositivo\n", ") Pausar el dispositivo\n"}) +
+                        general(marcha, parado, {iniciar, detener, pausar}) + cierre(true));
+}
+
+TEST(Consola, PropiedadesDesdeElMenuDeDispositivo) {
+  const Resultado r = ejecuta(demo, "4\n1\n2\n0\n0\n");
+  const std::string informe =
+      "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 14 | Freq muestreo: 0 Hz | Periodo: 0 seg."
+      "\n Tiempo ejecución: 0 seg. \nEjecutable: NO | Ejecución: NO | Pausa: NO | Alarma: NO\n";
+  const std::string menu = dispositivo(14, "inerte", {});
+  EXPECT_EQ(enmascara(r.salida), general(parado, parado, {iniciar}) + menu + informe + menu + informe + menu +
+                                     general(parado, parado, {iniciar}) + cierre(false));
+}
