@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apoyo/proceso.h"
+
+namespace {
+
+const std::string raya = "\n\n---------------------------------------------------------------------\n";
+
+struct Caso {
+  const char* nombre;
+  std::string entrada;
+  std::string salida;
+};
+
+void comprueba(const char* fixture, const Caso& c) {
+  const Resultado r = ejecuta(std::string(FIXTURES) + "/" + fixture, c.entrada);
+  EXPECT_EQ(r.estado, 0) << c.nombre;
+  EXPECT_EQ(r.salida, c.salida) << c.nombre;
+  EXPECT_EQ(r.errores, "") << c.nombre;
+}
+
+// ------------------------------------------------------------ Constante
+
+std::string constante(const std::string& valor) {
+  return "\n\n-------- PROPIEDADES DEL DISPOSITIVO NUMERO CONSTANTE ---------------\n\n\t\tValor:\t\t" + valor +
+         "\n\n\t\tValor máximo:\t1000\n\t\tValor mínimo:\t-1000"
+         "\n\n\n\t1) Modificar valor\n\n\t0) Salir" +
+         raya + "\n\n\n\nSeleccione opción -> ";
+}
+const std::string nuevo_valor = "\n\nIntroduzca nuevo valor constante -> ";
+const std::string fuera_de_limites = "\n\nEl valor introducido ha de estar entre el valor máximo y mínimo";
+
+// The fixture opens the screen twice: the second one shows what the first left.
+TEST(ModelsPantallaConstante, ModificarValor) {
+  const Caso casos[] = {
+      {"acepta los dos limites", "1\n1000\n1\n-1000\n0\n",
+       constante("100") + nuevo_valor + constante("1000") + nuevo_valor + constante("-1000") +
+           constante("-1000")},
+      {"fuera de limites pregunta otra vez sin la pantalla", "1\n1000.1\n2e3\n-1000.5\n7\n0\n",
+       constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + fuera_de_limites + nuevo_valor +
+           fuera_de_limites + nuevo_valor + constante("7") + constante("7")},
+      {"un valor ilegible vale 0", "1\nabc\n0\n",
+       constante("100") + nuevo_valor + constante("0") + constante("0")},
+      {"fin de la entrada en el valor no guarda nada", "1\n2000\n",
+       constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + constante("100")},
+      {"una opcion ilegible sale y descarta la linea", "x 1\n1\n5\n0\n",
+       constante("100") + constante("100") + nuevo_valor + constante("5")},
+      {"una opcion negativa u otra muestra otra vez", "-1\n2\n0\n",
+       constante("100") + constante("100") + constante("100") + constante("100")},
+  };
+  for (const Caso& c : casos) comprueba("pantalla_constante", c);
+}
+
+// ---------------------------------------------------------- Combinacion
+
+std::string combinacion(const std::string& a, const std::string& b) {
+  return "\n\n-------- PROPIEDADES DE LA COMBINACION LINEAL -----------------------\n\n\t\ta:\t" + a +
+         "\n\t\tb:\t" + b + "\n\n\t1) Modificar valor a\n\t2) Modificar valor b\n\n\t0) Salir" + raya +
+         "\n\n\n\nSeleccione opción -> ";
+}
+const std::string nuevo_a = "\n\nIntroduzca nuevo valor a -> ";
+const std::string nuevo_b = "\n\nIntroduzca nuevo valor b -> ";
+
+TEST(ModelsPantallaCombinacion, ModificarPesos) {
+  const Caso casos[] = {
+      {"a y b sin comprobar", "1\n0.5\n2\n-3\n3\n0\n",
+       combinacion("1", "1") + nuevo_a + combinacion("0.5", "1") + nuevo_b + combinacion("0.5", "-3") +
+           combinacion("0.5", "-3") + combinacion("0.5", "-3")},
+      {"ilegible vale 0, fuera de rango el mayor float", "2\nabc\n1\n1e39\n0\n",
+       combinacion("1", "1") + nuevo_b + combinacion("1", "0") + nuevo_a + combinacion("3.40282e+38", "0") +
+           combinacion("3.40282e+38", "0")},
+      {"fin de la entrada en el valor no guarda nada", "1\n",
+       combinacion("1", "1") + nuevo_a + combinacion("1", "1")},
+  };
+  for (const Caso& c : casos) comprueba("pantalla_combinacion", c);
+}
+
+// ------------------------------------------------------------ Periodica
+
+struct Ajustes {
+  std::string funcion = "Triangular";
+  std::string ascendente = "300", descendente = "300";
+  std::string superior = "0.4", inferior = "-0.4";
+};
+
+std::string ajustes(const Ajustes& a) {
+  return "\n\n-------- PROPIEDADES DEL GENERADOR DE FUNCIONES ---------------------\n\n"
+         "\t\tTipo de función: " +
+         a.funcion + "\n\t\tCuenta ascendente:\t" + a.ascendente + "\n\t\tCuenta descendente:\t" + a.descendente +
+         "\n\t\tValor superior:\t" + a.superior + "\n\t\tValor inferior:\t" + a.inferior;
+}
+const std::string pie = "\n\n\t0) Salir" + raya + "\nSeleccione opción -> ";
+std::string editable(const Ajustes& a = {}) {
+  return ajustes(a) +
+         "\n\n\t1) Modificar forma de onda\n\t2) Modificar cuenta ascendente\n\t3) Modificar cuenta descendente"
+         "\n\t4) Modificar valor superior\n\t5) Modificar valor inferior" +
+         pie;
+}
+std::string rechazada(const Ajustes& a = {}) {
+  return ajustes(a) +
+         "\n\nLos valores no son modificables en este momento, hasta que los procese el dispositivo."
+         "\nSi el dispositivo está parado/pausado hay que iniciarlo para hacer efectivos los cambios"
+         "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir." +
+         pie;
+}
+const std::string periodo = "\n[periodo]\n";
+const std::string nueva_forma =
+    "\n\nIntroduzca nuevo tipo de funcion (0=Triangular, 1=Cuadrada, 2=Cuadrada invertida) -> ";
+const std::string nueva_ascendente = "\n\nIntroduzca nuevo conteo ascendente -> ";
+const std::string nueva_descendente = "\n\nIntroduzca nuevo conteo descendente -> ";
+const std::string nuevo_superior = "\n\nIntroduzca nuevo valor superior -> ";
+const std::string nuevo_inferior = "\n\nIntroduzca nuevo valor inferior -> ";
+const std::string cuenta_cero = "\nLa cuenta no puede ser 0\n";
+
+Ajustes con_funcion(const char* f) {
+  Ajustes a;
+  a.funcion = f;
+  return a;
+}
+
+// The fixture shows the screen once before starting the device, then again and
+// again while it runs, one period ("[periodo]") between two screens; at the end
+// of the answers it shows a last screen with what they left.
+TEST(ModelsPantallaPeriodica, CambiosPendientes) {
+  const Ajustes ci = con_funcion("Cuadrada inversa");
+  Ajustes desc150;
+  desc150.descendente = "150";
+  Ajustes inf04;
+  inf04.inferior = "0.4";
+  const Caso casos[] = {
+      {"parada no se edita", "3\n0\n", rechazada() + rechazada() + editable() + editable()},
+      {"forma de onda: pendiente hasta el siguiente periodo", "0\n1\n7\n1\n2\n9\n0\n",
+       rechazada() + editable() + nueva_forma + "\nTipo de funcion no permitido\n" + editable() + nueva_forma +
+           rechazada(ci) + rechazada(ci) + periodo + editable(ci) + editable(ci)},
+      {"una cuenta de 0, tecleada o ilegible, se rechaza", "0\n2\n0\n2\nabc\n3\n150\n0\n",
+       rechazada() + editable() + nueva_ascendente + cuenta_cero + editable() + nueva_ascendente + cuenta_cero +
+           editable() + nueva_descendente + rechazada(desc150) + periodo + editable(desc150) + editable(desc150)},
+      {"valores superior e inferior", "0\n4\n-1\n5\n1\n5\n0.4\n0\n",
+       rechazada() + editable() + nuevo_superior + "\nEl valor superior no puede ser menor al valor inferior\n" +
+           editable() + nuevo_inferior + "\nEl valor inferior no puede ser mayor al valor superior\n" +
+           editable() + nuevo_inferior + rechazada(inf04) + periodo + editable(inf04) + editable(inf04)},
+      {"fin de la entrada en un valor no guarda ni levanta nada", "0\n4\n",
+       rechazada() + editable() + nuevo_superior + editable()},
+      {"una opcion negativa muestra otra vez, una ilegible sale", "0\n-1\nx\n",
+       rechazada() + editable() + editable() + periodo + editable() + editable()},
+  };
+  for (const Caso& c : casos) comprueba("pantalla_periodica", c);
+}
+
+}  // namespace
