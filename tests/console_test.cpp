@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "apoyo/proceso.h"
+#include "console/interactivo.h"
 
 // The demo console registers: 1) id 11 at 10 Hz "lento", 2) id 12 at 200 Hz "rapido",
 // 3) connector 13 "enlace", 4) id 14 at 0 Hz "inerte".
@@ -21,10 +22,36 @@ std::string cierre(bool alguno) {
          "\n\nSalida del menú\n" + fin_demo;
 }
 
+// A device row of the general menu: "  " option ")\t" id "\t" frequency "\t\t" flags "\t" time "\t" name.
+bool es_fila(const std::string& linea) {
+  const std::size_t parentesis = linea.find(")\t");
+  if (linea.compare(0, 2, "  ") != 0 || parentesis == std::string::npos || parentesis <= 2) return false;
+  return linea.find_first_not_of("0123456789", 2) == parentesis;
+}
+
+// The run time lies between the fifth and the sixth tab of a device row.
+std::string oculta_tiempo(std::string linea) {
+  if (!es_fila(linea)) return linea;
+  std::size_t desde = 0;
+  int tabs = 0;
+  for (std::size_t i = 0; i < linea.size(); ++i) {
+    if (linea[i] != '\t') continue;
+    if (++tabs == 5) desde = i + 1;
+    if (tabs == 6) return linea.replace(desde, i - desde, "T");
+  }
+  return linea;
+}
+
 // The run-time column is the only one that depends on timing.
 std::string enmascara(const std::string& texto) {
-  static const std::regex tiempo("(  [0-9]+\\)\\t-?[0-9]+\\t[0-9]+\\t\\t(?:SI|NO) (?:SI|NO) (?:SI|NO) (?:SI|NO)\\t)[^\\t]*\\t");
-  return std::regex_replace(texto, tiempo, "$1T\t");
+  std::string resultado;
+  for (std::size_t inicio = 0; inicio < texto.size();) {
+    std::size_t fin = texto.find('\n', inicio);
+    fin = fin == std::string::npos ? texto.size() : fin + 1;
+    resultado += oculta_tiempo(texto.substr(inicio, fin - inicio));
+    inicio = fin;
+  }
+  return resultado;
 }
 
 // Flags of the two startable devices; the other two are always "NO NO NO NO".
@@ -125,4 +152,24 @@ TEST(Consola, PropiedadesDesdeElMenuDeDispositivo) {
   const std::string menu = dispositivo(14, "inerte", {});
   EXPECT_EQ(enmascara(r.salida), general(parado, parado, {iniciar}) + menu + informe + menu + informe + menu +
                                      general(parado, parado, {iniciar}) + cierre(false));
+}
+
+// A second console started after the first must not keep the first one's input open.
+TEST(Consola, FinDeEntradaConOtraConsolaAbierta) {
+  Proceso primera(demo);
+  Proceso segunda(demo);
+  EXPECT_EQ(primera.termina(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(enmascara(primera.salida()), general(parado, parado, {iniciar}) + cierre(false));
+  EXPECT_EQ(segunda.termina(), 0);
+}
+
+TEST(Consola, SinNadaRegistradoNoHayMenu) {
+  Interactivo menu;
+  EXPECT_EQ(menu.registro(nullptr, "nada"), -1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(menu.ejecutar(true), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nERROR: No se cargó ningún elemento en el menú interactivo\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

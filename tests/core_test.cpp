@@ -498,9 +498,14 @@ TEST(Historia, DesplazamientoConfiguracionEInforme) {
 
 TEST(Modelo, PorDefectoYConfiguracionesRechazadas) {
   Modelo m(500, {}, {});
-  // With n = 0 nothing steps; the one-state default is restored by the plain configura.
+  // With n = 0 nothing steps: the current value keeps what it holds.
+  m.valores[0] = 5.0f;
+  m.rk4();
+  EXPECT_EQ(m.valores[0], 5.0f);
+  // The plain configura restores the one-state default, whose state stays at 0.
   m.configura();
   m.rk4();
+  EXPECT_EQ(m.valores[0], 0.0f);
   m.actualiza();
   EXPECT_EQ(m.x(0), 0.0f);
   const Continuo<float>::Matriz A = {{0, 1}, {-4, 0}};

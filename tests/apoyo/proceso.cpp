@@ -12,15 +12,18 @@
 #include <stdexcept>
 
 Proceso::Proceso(const std::string& binario, const std::string& directorio) {
+  // Close-on-exec, so a later child never holds this one's input open (it would never see its end).
   int in[2], o[2], e[2];
-  if (pipe(in) != 0 || pipe(o) != 0 || pipe(e) != 0) throw std::runtime_error("pipe");
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
   pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(o[1], 1);
     dup2(e[1], 2);
-    for (int fd : {in[0], in[1], o[0], o[1], e[0], e[1]}) close(fd);
+    // dup2 onto the same number keeps the flag: clear it on the three standard streams.
+    for (int fd = 0; fd < 3; ++fd) fcntl(fd, F_SETFD, 0);
     if (!directorio.empty() && chdir(directorio.c_str()) != 0) _exit(126);
     execl(binario.c_str(), binario.c_str(), static_cast<char*>(nullptr));
     _exit(127);
