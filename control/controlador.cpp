@@ -131,22 +131,23 @@ void Control_PID<float>::propiedades() {
               << "\nSeleccione opción -> ";
     const unsigned opcion = lee_opcion_pantalla();
     if (opcion == 0) return;
-    if (editable) edita_ganancia(opcion);
+    if (editable && !edita_ganancia(opcion)) return;
   }
 }
 
 // Stores the pending gain before raising the flag: the controller thread reads the
-// pending gains only once it has seen the flag.
-void Control_PID<float>::edita_ganancia(unsigned opcion) {
+// pending gains only once it has seen the flag. False at end of input.
+bool Control_PID<float>::edita_ganancia(unsigned opcion) {
   static const char* const indicadores[] = {"\n\nIntroduzca nuevo valor P -> ", "\n\nIntroduzca nuevo valor I -> ",
                                             "\n\nIntroduzca nuevo valor D -> "};
   float* const pendientes[] = {&kp_pendiente, &ki_pendiente, &kd_pendiente};
-  if (opcion < 1 || opcion > 3) return;
+  if (opcion < 1 || opcion > 3) return true;
   std::cout << indicadores[opcion - 1];
   float valor = 0.0f;
-  if (!lee_valor_pantalla(valor)) return;
+  if (!lee_valor_pantalla(valor)) return false;
   *pendientes[opcion - 1] = valor;
   cambio_pendiente.store(true);
+  return true;
 }
 
 int Control_PID<float>::crea_puertos_planta(int esid, void* datos_planta, unsigned ldatos, float* accion,

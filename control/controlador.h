@@ -86,7 +86,7 @@ class Control_PID<float> : public Controlador<float> {
 
  private:
   void calcula_coeficientes();
-  void edita_ganancia(unsigned opcion);
+  bool edita_ganancia(unsigned opcion);
 };
 
 #endif

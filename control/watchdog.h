@@ -2,6 +2,7 @@
 #define CONTROL_WATCHDOG_H
 
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ class Watchdog<float> : public Dispositivo {
     unsigned conteo = 0;
     bool detener = false;
     int status = 0;  // 0 OK, 1 stopping (thread not joined yet), 2 stopped
+    std::shared_ptr<void> reservado;  // never set or read
     int err = 0;
     bool alarma = false;
   };

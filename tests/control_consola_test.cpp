@@ -79,11 +79,12 @@ TEST(ControlConsola, EdicionDeGananciasEnMarcha) {
   EXPECT_EQ(p.termina(), 0);
 }
 
-// End of input at a gain prompt stores nothing and leaves.
+// End of input at a gain prompt stores nothing and leaves the screen at once,
+// without drawing it again.
 TEST(ControlConsola, FinDeEntradaEnUnaGanancia) {
   const Resultado r = ejecuta(programa, "1\n3\n1\n1\n");
   EXPECT_EQ(r.estado, 0);
-  const std::string tras = "\n\nIntroduzca nuevo valor P -> " + pantalla_pid("1", "1.5", "0", true);
+  const std::string tras = "\n\nIntroduzca nuevo valor P -> \n\nMENU DE DISPOSITIVO ------------ ID=1101";
   EXPECT_NE(r.salida.find(tras), std::string::npos) << r.salida;
 }
 

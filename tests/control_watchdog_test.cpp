@@ -99,6 +99,7 @@ TEST(ControlWatchdog, Registro) {
   EXPECT_EQ(e.id, 1101);
   EXPECT_EQ(e.fmuestreo, 50u);
   EXPECT_EQ(e.max_conteo, 1u);
+  EXPECT_FALSE(e.reservado);
   EXPECT_EQ(perro.entrada(1).max_conteo, 20u);
   perro.pasadas(1);
   EXPECT_FALSE(perro.entrada(0).alarma);

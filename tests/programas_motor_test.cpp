@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "apoyo/proceso.h"
@@ -58,10 +58,13 @@ std::size_t muestra(Proceso& p, unsigned opcion) {
 // Effective writes of a connector's second end (the discretizer), read from its screen.
 unsigned escrituras_discretizador(Proceso& p, unsigned opcion) {
   const std::size_t desde = muestra(p, opcion);
-  static const std::regex fila("Nº escrituras efectivas:\\t([0-9]+)\\t\\t\\t([0-9]+)");
-  std::smatch m;
-  const std::string tramo = p.salida().substr(desde);
-  return std::regex_search(tramo, m, fila) ? static_cast<unsigned>(std::stoul(m[2])) : 0;
+  const std::string etiqueta = "Nº escrituras efectivas:\t";
+  const std::size_t i = p.salida().find(etiqueta, desde);
+  if (i == std::string::npos) return 0;
+  std::istringstream fila(p.salida().substr(i + etiqueta.size()));
+  unsigned primer_extremo = 0, segundo_extremo = 0;
+  fila >> primer_extremo >> segundo_extremo;
+  return fila ? segundo_extremo : 0;
 }
 
 // Polls a connector screen until the discretizer has handed over at least n records.
@@ -83,12 +86,16 @@ bool espera_cabecera(Proceso& p, unsigned opcion_bus, const std::string& fila) {
   return false;
 }
 
-// Alarm column of every row of the last general menu printed.
+// Alarm column of every device row ("  N)\tid\tHz\t\tE1 E2 PA AL\t...") of the last
+// general menu printed.
 std::string alarmas_del_ultimo_menu(const std::string& salida) {
-  const std::string ultimo = salida.substr(salida.rfind("MENU GENERAL"));
-  static const std::regex fila("(?:SI|NO) (?:SI|NO) (?:SI|NO) (SI|NO)\\t");
-  std::string alarmas;
-  for (std::sregex_iterator i(ultimo.begin(), ultimo.end(), fila), fin; i != fin; ++i) alarmas += (*i)[1].str();
+  std::istringstream menu(salida.substr(salida.rfind("MENU GENERAL")));
+  std::string linea, alarmas;
+  while (std::getline(menu, linea)) {
+    const std::size_t estados = linea.find("\t\t");
+    if (linea.compare(0, 2, "  ") != 0 || estados == std::string::npos || linea.size() < estados + 13) continue;
+    alarmas += linea.substr(estados + 11, 2);
+  }
   return alarmas;
 }
 
