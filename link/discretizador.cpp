@@ -33,12 +33,18 @@ bool Discretizador::forma_fija() const {
          parametros.Lbus == lbus_fijo;
 }
 
-// Once, zero-filled; a shape with an empty direction gets none and port 1 is refused.
+// Once, zero-filled. An empty direction borrows its preset size when both preset
+// sizes are set; otherwise nothing is allocated and port 1 is refused.
 void Discretizador::crea_mensajes() {
   if (mensaje_envio || mensaje_recepcion) return;
-  if (parametros.Lbus == 0 || parametros.Ldispositivo == 0) return;
-  mensaje_envio.reset(new unsigned char[Bus::inicio_carga + parametros.Lbus]());
-  mensaje_recepcion.reset(new unsigned char[Bus::inicio_carga + parametros.Ldispositivo]());
+  std::uint32_t lbus = parametros.Lbus, ldispositivo = parametros.Ldispositivo;
+  if (lbus == 0 || ldispositivo == 0) {
+    if (lbus_fijo == 0 || ldispositivo_fijo == 0) return;
+    if (lbus == 0) lbus = lbus_fijo;
+    if (ldispositivo == 0) ldispositivo = ldispositivo_fijo;
+  }
+  mensaje_envio.reset(new unsigned char[Bus::inicio_carga + lbus]());
+  mensaje_recepcion.reset(new unsigned char[Bus::inicio_carga + ldispositivo]());
   datos_envio = mensaje_envio.get() + Bus::inicio_carga;
   datos_recepcion = mensaje_recepcion.get() + Bus::inicio_carga;
 }

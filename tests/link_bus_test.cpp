@@ -883,6 +883,7 @@ TEST(LinkDiscretizador, ResultadosDeAsociar) {
     unsigned lentrada, lsalida;  // of the device's port
     std::string pasos;
     std::vector<int> resultados;
+    bool tamanos_fijos = false;  // preset sizes (4 to the bus, 16 to the device), no preset type
   };
   const std::vector<Caso> casos = {
       {"con la forma del dispositivo", true, 16, 4, "a", {0}},
@@ -891,19 +892,25 @@ TEST(LinkDiscretizador, ResultadosDeAsociar) {
       {"dos veces, puerto 1 sin conectar", true, 16, 4, "aa", {0, 4}},
       {"dos veces, puerto 1 ya conectado", true, 16, 4, "aca", {0, 3}},
       {"un dispositivo que solo recibe", true, 0, 4, "a", {3}},
+      // The empty direction's buffer takes its preset size, so port 1 can be made.
+      {"solo recibe, con tamanos fijos", true, 0, 4, "ac", {0}, true},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     Equipo dispositivo(3, caso.lentrada, caso.lsalida);
     Conector c(5);
-    Discretizador d(50, 4101, 2, nullptr);
+    std::unique_ptr<Discretizador> d;
+    if (caso.tamanos_fijos)
+      d = std::make_unique<Discretizador_HW2>(50, 4101, 0, 4, 16);
+    else
+      d = std::make_unique<Discretizador>(50, 4101, 2, nullptr);
     if (caso.dispositivo_conectado) dispositivo.d.conectar(&c, 1);
     std::vector<int> resultados;
     for (char paso : caso.pasos) {
       if (paso == 'c')
-        d.conectar(&c, 1);
+        EXPECT_EQ(d->conectar(&c, 1), 0);  // port 1 fits the device's port
       else
-        resultados.push_back(d.asociar(paso == 'a' ? &c : nullptr));
+        resultados.push_back(d->asociar(paso == 'a' ? &c : nullptr));
     }
     EXPECT_EQ(resultados, caso.resultados);
   }
