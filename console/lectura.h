@@ -7,14 +7,17 @@
 // One number per prompt from standard input, after flushing the prompt.
 enum class resultado_lectura { leido, ilegible, fin };
 
-// Reads one number into valor. On an unreadable answer the stream's error state is
+// Reads one number into valor (untouched at end of input). On an unreadable answer the stream's error state is
 // cleared and the rest of the line discarded; valor keeps what the stream stored
 // (0, or the largest value of its sign for a number out of range).
 template <class T>
 resultado_lectura lee_numero(T& valor) {
   std::cout.flush();
-  if (std::cin >> valor) return resultado_lectura::leido;
+  // End of input only when no answer is left: a number out of range that runs into
+  // the end is still an answer.
+  std::cin >> std::ws;
   if (std::cin.eof()) return resultado_lectura::fin;
+  if (std::cin >> valor) return resultado_lectura::leido;
   std::cin.clear();
   std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return resultado_lectura::ilegible;

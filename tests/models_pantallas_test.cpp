@@ -73,6 +73,8 @@ TEST(ModelsPantallaCombinacion, ModificarPesos) {
            combinacion("3.40282e+38", "0")},
       {"fin de la entrada en el valor no guarda nada", "1\n",
        combinacion("1", "1") + nuevo_a + combinacion("1", "1")},
+      {"fuera de rango justo al final de la entrada es un valor", "1\n-1e39",
+       combinacion("1", "1") + nuevo_a + combinacion("-3.40282e+38", "1") + combinacion("-3.40282e+38", "1")},
   };
   for (const Caso& c : casos) comprueba("pantalla_combinacion", c);
 }
