@@ -6,8 +6,6 @@
 
 namespace {
 
-const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
-
 const char* const texto_general[] = {
     ") Iniciar todos los dispositivos \n", ") Detener todos los dispositivos \n",
     ") Pausar todos los dispositivos \n", ") Reanudar todos los dispositivos que están pausados \n"};

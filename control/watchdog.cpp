@@ -7,8 +7,6 @@
 
 namespace {
 
-const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
-
 const char* texto_status(int status) {
   switch (status) {
     case 0: return "OK";

@@ -6,8 +6,6 @@
 
 namespace {
 
-const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
-
 // 1/f and its microseconds in extended precision, truncated: 500 Hz gives 1999.
 int microsegundos_de_periodo(unsigned frecuencia) {
   const long double cociente = 1.0L / static_cast<long double>(frecuencia);

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+// How every screen and report shows a flag.
+inline const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
+
 // Gate that any thread may close or open; the device thread passes it once per period.
 class Pausador {
  public:

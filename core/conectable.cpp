@@ -4,10 +4,6 @@
 
 #include "core/conector.h"
 
-namespace {
-const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
-}  // namespace
-
 Conectable::Conectable(unsigned muestreo, int id) : Dispositivo(muestreo, id) {}
 
 Conectable::~Conectable() {}

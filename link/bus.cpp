@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
-
 std::uint32_t lee_palabra(const unsigned char* p) {
   std::uint32_t v;
   std::memcpy(&v, p, sizeof v);

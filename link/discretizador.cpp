@@ -2,10 +2,6 @@
 
 #include <iostream>
 
-namespace {
-const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
-}  // namespace
-
 // ----------------------------------------------------------- Discretizador
 
 Discretizador::Discretizador(unsigned muestreo, int id, unsigned cola, Bus* bus_enlace)
