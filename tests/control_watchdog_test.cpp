@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "apoyo/hilos.h"
 #include "control/controlador.h"
 #include "control/watchdog.h"
 
@@ -57,28 +58,12 @@ class Watchdog_visible : public Watchdog<float> {
   }
 };
 
-// Polls a condition with a generous bound; the interval is only there to give way.
-bool espera(const std::function<bool()>& condicion) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condicion()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // Passes driven on the test thread until the entry's status is at least status.
 bool pasa_hasta(Watchdog_visible& perro, int status) {
   return espera([&] {
     perro.pasadas(1);
     return perro.entrada().status >= status;
   });
-}
-
-void detiene(Dispositivo& d) {
-  int error = -1;
-  std::thread& hilo = d.acaba(error);
-  if (error == 0) hilo.join();
 }
 
 std::string mensaje_sin_estado() {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "apoyo/hilos.h"
 #include "core/base.h"
 #include "core/conectable.h"
 #include "core/conector.h"
@@ -20,21 +21,9 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-// Stops a device if it runs and joins its thread.
-void detiene(Dispositivo& d) {
-  int error = -1;
-  std::thread& hilo = d.acaba(error);
-  if (error == 0) hilo.join();
-}
-
 // Waits (generously) until a running device has ticked at least n times.
 bool espera_ticks(const Dispositivo& d, unsigned n) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (d.obtiene_tiempo() < n) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::yield();
-  }
-  return true;
+  return espera([&] { return d.obtiene_tiempo() >= n; });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "apoyo/hilos.h"
 #include "apoyo/proceso.h"
 #include "core/conector.h"
 #include "link/bus.h"
@@ -232,21 +233,6 @@ std::string pantalla(Dispositivo& d) {
 }
 
 std::string retorno_en_pantalla(int r) { return "\nCodigo de retorno del Bus:\t\t" + std::to_string(r) + "\n"; }
-
-bool espera(const std::function<bool()>& condicion) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condicion()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void detiene(Dispositivo& d) {
-  int error = -1;
-  std::thread& hilo = d.acaba(error);
-  if (error == 0) hilo.join();
-}
 
 std::string cabeza_pantalla(const char* tipo, int id_cola, const char* preparado) {
   return std::string("\n\n-------- PROPIEDADES DEL BUS ----------------------------------------\n\n") +

@@ -1,0 +1,27 @@
+#ifndef APOYO_HILOS_H
+#define APOYO_HILOS_H
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/base.h"
+
+// Polls a condition with a generous bound; the interval is only there to give way.
+inline bool espera(const std::function<bool()>& condicion) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condicion()) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Stops a device if it runs and joins its thread.
+inline void detiene(Dispositivo& d) {
+  int error = -1;
+  std::thread& hilo = d.acaba(error);
+  if (error == 0) hilo.join();
+}
+
+#endif
