@@ -29,7 +29,6 @@ int Conectable::nuevo_puerto(unsigned puerto, int esid, unsigned char* entrada, 
   nuevo.lentrada = lentrada;
   nuevo.lsalida = lsalida;
   puertos.push_back(nuevo);
-  ++num_puertos;
   return 0;
 }
 

@@ -41,7 +41,6 @@ class Conectable : public Dispositivo {
  private:
   parametros_conectable* busca_puerto(unsigned puerto);
 
-  unsigned num_puertos = 0;
   std::vector<parametros_conectable> puertos;
   std::atomic<int> err_reciente{0};
   std::mutex mtx_puertos;
