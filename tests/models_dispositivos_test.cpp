@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "apoyo/extremo.h"
 #include "core/conector.h"
 #include "models/combinacion_lineal.h"
 #include "models/constante.h"
@@ -14,40 +15,6 @@
 #include "models/motorcc.h"
 
 namespace {
-
-// The far end of one link: one port of the given shape over two byte buffers. It
-// never runs (frequency 0), so its exchange never sleeps and the test thread drives
-// both ends in turn.
-class Extremo : public Conectable {
- public:
-  Extremo(int esid, unsigned lentrada, unsigned lsalida) : Conectable(0, 99) {
-    nuevo_puerto(1, esid, sale.data(), entra.data(), lentrada, lsalida);
-  }
-  template <class T>
-  void ofrece(const T& valor) {
-    std::memcpy(sale.data(), &valor, sizeof valor);
-  }
-  template <class T>
-  T recibido() const {
-    T valor;
-    std::memcpy(&valor, entra.data(), sizeof valor);
-    return valor;
-  }
-  std::array<unsigned char, 16> sale{};
-  std::array<unsigned char, 16> entra{};
-};
-
-// Joins a port of the device to the far end's port 1 through its own connector.
-struct Enlace {
-  Enlace(Conectable& dispositivo, unsigned puerto, Extremo& otro) : conector(1) {
-    EXPECT_EQ(dispositivo.conectar(&conector, puerto), 0);
-    EXPECT_EQ(otro.conectar(&conector, 1), 0);
-  }
-  Conector conector;
-};
-
-Extremo fuente() { return Extremo(2, 4, 0); }
-Extremo sumidero() { return Extremo(-2, 0, 4); }
 
 // ------------------------------------------------------------ Constante
 
@@ -450,7 +417,7 @@ TEST(ModelsMotorCC, UnPrimerRegistroConVelocidadInicial) {
       EXPECT_EQ(r.velocidad, 5.0f) << n;
       EXPECT_EQ(r.angulo, 0.0f) << n;
       EXPECT_EQ(r.corriente, 0.0f) << n;
-      EXPECT_EQ(std::vector<unsigned char>(controlador.entra.begin() + 12, controlador.entra.end()),
+      EXPECT_EQ(std::vector<unsigned char>(controlador.entra.begin() + 12, controlador.entra.begin() + 16),
                 std::vector<unsigned char>(4, 0))
           << n;
     }
