@@ -23,6 +23,10 @@ resultado_lectura lee_numero(T& valor) {
   return resultado_lectura::ilegible;
 }
 
+// One option number. A negative number, whatever its size, reads as a value above every
+// option (the unsigned reading would wrap "-4294967295" onto option 1).
+resultado_lectura lee_opcion(unsigned& opcion);
+
 // Console menus: prompt until an answer from 0 to maximo is read; end of input is 0.
 unsigned lee_opcion_menu(const char* indicador, unsigned maximo);
 

@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "apoyo/proceso.h"
+#include "apoyo/programa.h"
 #include "console/interactivo.h"
 
 // The demo console registers: 1) id 11 at 10 Hz "lento", 2) id 12 at 200 Hz "rapido",
 // 3) connector 13 "enlace", 4) id 14 at 0 Hz "inerte".
 namespace {
 
-const std::string demo = std::string(FIXTURES) + "/consola_demo";
+const std::string demo = fixture("consola_demo");
 
-const std::string indicador = "Seleccione opción (puede ser un dispositivo o un comando general -> ";
-const std::string indicador_dispositivo = "Seleccione opción de dispositivo -> ";
+const std::string indicador = indicador_general;
 const std::string fin_demo = "\nSalida de la demo\n";
 
 std::string cierre(bool alguno) {
@@ -131,6 +129,17 @@ TEST(Consola, RespuestasFueraDeRangoYLetrasRepitenSoloElIndicador) {
           general(parado, parado, {iniciar}) + indicador + indicador + indicador + indicador + cierre(false));
 }
 
+// A negative answer lies above every option, whatever its size: the unsigned reading
+// must not wrap it onto a device or a command.
+TEST(Consola, UnaRespuestaNegativaNoEligeNada) {
+  const std::string negativas = "-4294967295\n-4294967291\n-99999999999999999999\n";
+  compara(negativas + "-0\n", general(parado, parado, {iniciar}) + indicador + indicador + indicador + cierre(false));
+  compara("1\n" + negativas + "0\n0\n",
+          general(parado, parado, {iniciar}) + dispositivo(11, "lento", {") Iniciar el dispositivo\n"}) +
+              indicador_dispositivo + indicador_dispositivo + indicador_dispositivo +
+              general(parado, parado, {iniciar}) + cierre(false));
+}
+
 TEST(Consola, DispositivoSinFrecuenciaSoloOfrecePropiedades) {
   compara("3\n3\nxyz\n0\n0\n", general(parado, parado, {iniciar}) + dispositivo(13, "enlace", {}) +
                                    indicador_dispositivo + indicador_dispositivo +
@@ -156,9 +165,10 @@ TEST(Consola, PropiedadesDesdeElMenuDeDispositivo) {
 
 // A second console started after the first must not keep the first one's input open.
 TEST(Consola, FinDeEntradaConOtraConsolaAbierta) {
-  Proceso primera(demo);
-  Proceso segunda(demo);
-  EXPECT_EQ(primera.termina(std::chrono::seconds(30)), 0);
+  const Puesto puesto;
+  Programa primera(demo, puesto);
+  Programa segunda(demo, puesto);
+  EXPECT_EQ(primera.termina(), 0);
   EXPECT_EQ(enmascara(primera.salida()), general(parado, parado, {iniciar}) + cierre(false));
   EXPECT_EQ(segunda.termina(), 0);
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "apoyo/hilos.h"
-#include "apoyo/proceso.h"
+#include "apoyo/programa.h"
 #include "core/conector.h"
 #include "link/bus.h"
 #include "link/discretizador.h"
@@ -40,41 +40,32 @@ constexpr long tipo_planta = id_disc + 10000;  // what a plant process sends
 const tipo_proceso control_k = tipo_proceso(0);
 const tipo_proceso planta_k = tipo_proceso(1);
 
+// Each test works in a directory of its own whose queue key it has claimed, so two
+// tests whose directories happen to share a key never share a queue.
 class LinkBus : public testing::Test {
  protected:
-  // The key of the directory is claimed before any bus opens it, so that two tests
-  // whose directories happen to share a key never share a queue.
   void SetUp() override {
     char actual[4096];
     ASSERT_NE(getcwd(actual, sizeof actual), nullptr);
     anterior = actual;
-    for (int intento = 0; intento < 20 && !directorio; ++intento) {
-      auto candidato = std::make_unique<DirectorioTemporal>();
-      if (msgget(ftok(candidato->ruta().c_str(), id_bus), IPC_CREAT | IPC_EXCL | 0660) != -1)
-        directorio = std::move(candidato);
-    }
-    ASSERT_TRUE(directorio);
-    ASSERT_EQ(chdir(directorio->ruta().c_str()), 0);
+    ASSERT_EQ(chdir(puesto.ruta().c_str()), 0);
   }
 
+  // What a test leaves on its key is its own: the Puesto removes it.
   void TearDown() override {
-    if (!directorio) return;
-    for (int proyecto = 1; proyecto <= 256; ++proyecto) {
-      const int q = msgget(ftok(directorio->ruta().c_str(), proyecto), 0);
-      if (q != -1) msgctl(q, IPC_RMID, nullptr);
-    }
+    puesto.retira_colas();
     EXPECT_EQ(chdir(anterior.c_str()), 0);
-    directorio.reset();
   }
 
-  std::string ruta() const { return directorio->ruta(); }
+  Puesto puesto{{id_bus}};
 
  private:
   std::string anterior;
-  std::unique_ptr<DirectorioTemporal> directorio;
 };
 
 int cola() { return msgget(ftok(".", id_bus), 0); }
+// The queue as a bus would make it, for a test that needs it before any bus opens it.
+int crea_cola() { return msgget(ftok(".", id_bus), IPC_CREAT | 0660); }
 
 unsigned en_cola() {
   msqid_ds estado;
@@ -544,7 +535,6 @@ TEST_F(LinkBus, IdNuloNoTomaMensajesDeOtrosEnlaces) {
 // ------------------------------------------------------- queue and exit
 
 TEST_F(LinkBus, CreaLaColaSoloParaPropietarioYGrupo) {
-  msgctl(cola(), IPC_RMID, nullptr);
   {
     Bus bus(id_bus, planta_k);
     ASSERT_NE(cola(), -1);
@@ -558,7 +548,7 @@ TEST_F(LinkBus, CreaLaColaSoloParaPropietarioYGrupo) {
 
 TEST_F(LinkBus, ColaAbiertaAOtrosUsuariosNoSeUsa) {
   msqid_ds estado;
-  ASSERT_EQ(msgctl(cola(), IPC_STAT, &estado), 0);
+  ASSERT_EQ(msgctl(crea_cola(), IPC_STAT, &estado), 0);
   estado.msg_perm.mode = 0666;
   ASSERT_EQ(msgctl(cola(), IPC_SET, &estado), 0);
   {
@@ -630,7 +620,7 @@ TEST_F(LinkBus, ResultadosQueLevantanLaAlarma) {
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     msqid_ds estado;
-    ASSERT_EQ(msgctl(msgget(ftok(".", id_bus), IPC_CREAT | 0660), IPC_STAT, &estado), 0);
+    ASSERT_EQ(msgctl(crea_cola(), IPC_STAT, &estado), 0);
     estado.msg_perm.mode = caso.modo_cola;
     ASSERT_EQ(msgctl(cola(), IPC_SET, &estado), 0);
     CaptureStderr();
@@ -811,8 +801,8 @@ TEST_F(LinkBus, PantallaSinDiscretizadoresYConUno) {
 }
 
 TEST_F(LinkBus, PantallaConDosDiscretizadoresLeeUnaPalabraEntreEllos) {
-  const int id_cola = cola();
-  const Resultado r = ejecuta(std::string(FIXTURES) + "/bus_pantalla", "uno dos\n", ruta());
+  const int id_cola = crea_cola();
+  const Resultado r = ejecuta(fixture("bus_pantalla"), "uno dos\n", puesto);
   EXPECT_EQ(r.estado, 0);
   EXPECT_EQ(r.errores, "");
   EXPECT_EQ(r.salida, cabeza_pantalla("Planta", id_cola, "SI") + tabla_sin_par(1, 4301, -3, 4, 16) +

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "apoyo/proceso.h"
+#include "apoyo/programa.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ struct Caso {
   std::string salida;
 };
 
-void comprueba(const char* fixture, const Caso& c) {
-  const Resultado r = ejecuta(std::string(FIXTURES) + "/" + fixture, c.entrada);
+void comprueba(const char* nombre, const Caso& c) {
+  const Resultado r = ejecuta(fixture(nombre), c.entrada);
   EXPECT_EQ(r.estado, 0) << c.nombre;
   EXPECT_EQ(r.salida, c.salida) << c.nombre;
   EXPECT_EQ(r.errores, "") << c.nombre;
@@ -48,6 +48,8 @@ TEST(ModelsPantallaConstante, ModificarValor) {
       {"una opcion ilegible sale y descarta la linea", "x 1\n1\n5\n0\n",
        constante("100") + constante("100") + nuevo_valor + constante("5")},
       {"una opcion negativa u otra muestra otra vez", "-1\n2\n0\n",
+       constante("100") + constante("100") + constante("100") + constante("100")},
+      {"una opcion negativa que daria 1 al envolver muestra otra vez", "-4294967295\n-99999999999999\n0\n",
        constante("100") + constante("100") + constante("100") + constante("100")},
   };
   for (const Caso& c : casos) comprueba("pantalla_constante", c);

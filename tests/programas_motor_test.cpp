@@ -1,21 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/ipc.h>
-#include <sys/msg.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <sstream>
 #include <string>
 
-#include "apoyo/proceso.h"
+#include "apoyo/hilos.h"
+#include "apoyo/programa.h"
 
 // The DC motor loop as a user runs it: sim_motor and reg_motor in two "terminals"
 // sharing one working directory.
 namespace {
 
-const std::string sim_motor = std::string(BINARIOS) + "/sim_motor";
-const std::string reg_motor = std::string(BINARIOS) + "/reg_motor";
-const std::string indicador = "Seleccione opción (puede ser un dispositivo o un comando general -> ";
+const std::string sim_motor = programa("sim_motor");
+const std::string reg_motor = programa("reg_motor");
 const int id_bus = 3101;
 
 std::string cabecera() {
@@ -28,62 +24,37 @@ std::string cierre(const char* proceso) {
          proceso + "\n";
 }
 
-bool cola_existe(const std::string& directorio) {
-  const key_t clave = ftok(directorio.c_str(), id_bus);
-  return clave != -1 && msgget(clave, 0) != -1;
-}
-
-void borra_cola(const std::string& directorio) {
-  const key_t clave = ftok(directorio.c_str(), id_bus);
-  const int cola = clave == -1 ? -1 : msgget(clave, 0);
-  if (cola != -1) msgctl(cola, IPC_RMID, nullptr);
-}
-
-// Each test has its own directory, so its own queue; removed whatever happens.
-struct Programas : testing::Test {
-  DirectorioTemporal dir;
-  void TearDown() override { borra_cola(dir.ruta()); }
-};
-
-// Opens a device menu, shows its own screen and leaves it; returns where that output starts.
-std::size_t muestra(Proceso& p, unsigned opcion) {
-  const std::size_t desde = p.salida().size();
-  p.escribe(std::to_string(opcion) + "\n1\n0\n");
-  // Back in the general menu once its prompt follows the screen.
-  EXPECT_TRUE(p.espera_salida("MENU GENERAL", desde));
-  EXPECT_TRUE(p.espera_salida(indicador, p.salida().find("MENU GENERAL", desde)));
-  return desde;
+// Opens a device menu, shows its own screen and goes back to the general menu; returns
+// what the screen printed.
+std::string muestra(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  const std::string pantalla = p.responde("1\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return pantalla;
 }
 
 // Effective writes of a connector's second end (the discretizer), read from its screen.
-unsigned escrituras_discretizador(Proceso& p, unsigned opcion) {
-  const std::size_t desde = muestra(p, opcion);
+unsigned escrituras_discretizador(Programa& p, unsigned opcion) {
+  const std::string pantalla = muestra(p, opcion);
   const std::string etiqueta = "Nº escrituras efectivas:\t";
-  const std::size_t i = p.salida().find(etiqueta, desde);
+  const std::size_t i = pantalla.find(etiqueta);
   if (i == std::string::npos) return 0;
-  std::istringstream fila(p.salida().substr(i + etiqueta.size()));
+  std::istringstream fila(pantalla.substr(i + etiqueta.size()));
   unsigned primer_extremo = 0, segundo_extremo = 0;
   fila >> primer_extremo >> segundo_extremo;
   return fila ? segundo_extremo : 0;
 }
 
+const auto sondeo = std::chrono::milliseconds(100);
+
 // Polls a connector screen until the discretizer has handed over at least n records.
-bool espera_escrituras(Proceso& p, unsigned opcion, unsigned n) {
-  for (int intento = 0; intento < 600; ++intento) {
-    if (escrituras_discretizador(p, opcion) >= n) return true;
-    usleep(100000);
-  }
-  return false;
+bool espera_escrituras(Programa& p, unsigned opcion, unsigned n) {
+  return espera([&] { return escrituras_discretizador(p, opcion) >= n; }, sondeo);
 }
 
-// Polls the bus screen until the link record's "Cabec.Recibida" row reads as given.
-bool espera_cabecera(Proceso& p, unsigned opcion_bus, const std::string& fila) {
-  for (int intento = 0; intento < 600; ++intento) {
-    const std::size_t desde = muestra(p, opcion_bus);
-    if (p.salida().find(fila, desde) != std::string::npos) return true;
-    usleep(100000);
-  }
-  return false;
+// Polls the bus screen until it holds the given row of the link record.
+bool espera_fila(Programa& p, unsigned opcion_bus, const std::string& fila) {
+  return espera([&] { return muestra(p, opcion_bus).find(fila) != std::string::npos; }, sondeo);
 }
 
 // Alarm column of every device row ("  N)\tid\tHz\t\tE1 E2 PA AL\t...") of the last
@@ -99,10 +70,16 @@ std::string alarmas_del_ultimo_menu(const std::string& salida) {
   return alarmas;
 }
 
+// Starts every device from the general menu; returns what the command printed.
+std::string inicia_todos(Programa& p) {
+  return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
+}
+
 }  // namespace
 
-TEST_F(Programas, PrimeraPantallaYCierreDeSimMotor) {
-  const Resultado r = ejecuta(sim_motor, "", dir.ruta());
+TEST(Programas, PrimeraPantallaYCierreDeSimMotor) {
+  Puesto puesto({id_bus});
+  const Resultado r = ejecuta(sim_motor, "", puesto);
   EXPECT_EQ(r.estado, 0);
   EXPECT_EQ(r.salida, cabecera() +
                           "  1)\t2102\t10\t\tSI NO NO NO\t0\tPar_resistente\n"
@@ -113,12 +90,13 @@ TEST_F(Programas, PrimeraPantallaYCierreDeSimMotor) {
                           "  6)\t3101\t0\t\tNO NO NO NO\t0\tBus\n"
                           "\n\n  7) Iniciar todos los dispositivos \n  8) Actualizar lista \n\n"
                           "  0) Salir del programa\n\n" +
-                          indicador + cierre("PLANTA"));
-  EXPECT_FALSE(cola_existe(dir.ruta()));  // no link: the queue goes with the process
+                          indicador_general + cierre("PLANTA"));
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // no link: the queue goes with the process
 }
 
-TEST_F(Programas, PrimeraPantallaYCierreDeRegMotor) {
-  const Resultado r = ejecuta(reg_motor, "", dir.ruta());
+TEST(Programas, PrimeraPantallaYCierreDeRegMotor) {
+  Puesto puesto({id_bus});
+  const Resultado r = ejecuta(reg_motor, "", puesto);
   EXPECT_EQ(r.estado, 0);
   EXPECT_EQ(r.salida, cabecera() +
                           "  1)\t6101\t0\t\tNO NO NO NO\t0\tconector control-motor\n"
@@ -130,19 +108,18 @@ TEST_F(Programas, PrimeraPantallaYCierreDeRegMotor) {
                           "  7)\t3101\t0\t\tNO NO NO NO\t0\tBus\n"
                           "\n\n  8) Iniciar todos los dispositivos \n  9) Actualizar lista \n\n"
                           "  0) Salir del programa\n\n" +
-                          indicador + cierre("CONTROL"));
-  EXPECT_FALSE(cola_existe(dir.ruta()));
+                          indicador_general + cierre("CONTROL"));
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
 }
 
-TEST_F(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
-  Proceso planta(sim_motor, dir.ruta());
-  Proceso control(reg_motor, dir.ruta());
-  ASSERT_TRUE(planta.espera_salida(indicador));
-  ASSERT_TRUE(control.espera_salida(indicador));
-  planta.escribe("7\n");  // start all
-  control.escribe("8\n");
-  ASSERT_TRUE(planta.espera_salida("Iniciando > ID4101  \n"));
-  ASSERT_TRUE(control.espera_salida("Iniciando > ID2101  \n"));
+TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
+  Puesto puesto({id_bus});
+  Programa planta(sim_motor, puesto);
+  Programa control(reg_motor, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  ASSERT_TRUE(control.espera(indicador_general));
+  EXPECT_NE(inicia_todos(planta).find("Iniciando > ID4101  \n"), std::string::npos);
+  EXPECT_NE(inicia_todos(control).find("Iniciando > ID2101  \n"), std::string::npos);
 
   // Both discretizers hand records to their devices: voltages to the motor, and
   // two seconds' worth of motor records (50 Hz) to the controller.
@@ -153,18 +130,18 @@ TEST_F(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
   EXPECT_EQ(alarmas_del_ultimo_menu(control.salida()), "NONONONONONONO");
 
   // The plant leaves first: it closes the link and leaves the queue to the controller...
-  planta.escribe("0\n");
+  EXPECT_NE(planta.responde("0\n", "Salida del programa PLANTA\n")
+                .find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa PLANTA\n"),
+            std::string::npos);
   EXPECT_EQ(planta.termina(), 0);
-  EXPECT_NE(planta.salida().find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa PLANTA\n"),
-            std::string::npos);
-  EXPECT_TRUE(cola_existe(dir.ruta()));
+  EXPECT_TRUE(puesto.cola_existe(id_bus));
   // ...whose discretizer takes the closing message and drops back to the handshake,
-  EXPECT_TRUE(espera_cabecera(control, 7, "Cabec.Recibida:\t\t\tNO"));
+  EXPECT_TRUE(espera_fila(control, 7, "Cabec.Recibida:\t\t\tNO"));
   // so leaving with no link up, the controller removes the queue.
-  control.escribe("0\n");
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_NE(control.salida().find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa CONTROL\n"),
+  EXPECT_NE(control.responde("0\n", "Salida del programa CONTROL\n")
+                .find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa CONTROL\n"),
             std::string::npos);
-  EXPECT_FALSE(cola_existe(dir.ruta()));
+  EXPECT_EQ(control.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
   EXPECT_EQ(planta.errores() + control.errores(), "");
 }

@@ -7,12 +7,14 @@
 
 #include "core/base.h"
 
-// Polls a condition with a generous bound; the interval is only there to give way.
-inline bool espera(const std::function<bool()>& condicion) {
+// Polls a condition with a generous bound; the interval is only there to give way
+// (a longer one for a condition that redraws a screen).
+inline bool espera(const std::function<bool()>& condicion,
+                   std::chrono::milliseconds intervalo = std::chrono::milliseconds(1)) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!condicion()) {
     if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(intervalo);
   }
   return true;
 }

@@ -112,13 +112,6 @@ int Proceso::termina(std::chrono::seconds limite) {
   return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
 }
 
-Resultado ejecuta(const std::string& binario, const std::string& entrada, const std::string& directorio) {
-  Proceso p(binario, directorio);
-  p.escribe(entrada);
-  const int estado = p.termina();
-  return {estado, p.salida(), p.errores()};
-}
-
 DirectorioTemporal::DirectorioTemporal() {
   char plantilla[] = "/tmp/pruebas_XXXXXX";
   if (mkdtemp(plantilla) == nullptr) throw std::runtime_error("mkdtemp");

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-// A child process with pipes on its standard streams, driven as a user would.
+// A child process with pipes on its standard streams; tests drive it through Programa.
 class Proceso {
  public:
   // Starts binario in directorio (empty: the current one).
@@ -26,6 +26,7 @@ class Proceso {
   int termina(std::chrono::seconds limite = std::chrono::seconds(60));
 
   const std::string& salida() const { return out; }
+  pid_t obtiene_pid() const { return pid; }
   const std::string& errores() const { return err; }
 
  private:
@@ -35,15 +36,6 @@ class Proceso {
   int fd_in = -1, fd_out = -1, fd_err = -1;
   std::string out, err;
 };
-
-struct Resultado {
-  int estado;
-  std::string salida;
-  std::string errores;
-};
-
-// Runs binario with the whole of entrada on standard input, then end of input.
-Resultado ejecuta(const std::string& binario, const std::string& entrada, const std::string& directorio = "");
 
 // A fresh temporary directory, removed with everything in it when the object goes.
 class DirectorioTemporal {
