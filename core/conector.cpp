@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "recorder/grabador.h"
+
 Conector::Conector(int id) : Dispositivo(0, id) {}
 
 Conector::~Conector() {}
@@ -88,3 +90,72 @@ void Conector::propiedades() {
 }
 
 void Conector::propiedades_base() { Dispositivo::propiedades(); }
+
+// ------------------------------------------------------------ Conector_rec
+
+Conector_rec::Conector_rec(int id, Grabador* grabador) : Conector(id) {
+  if (grabador != nullptr)
+    grabador->registrar(this);
+  else
+    activa_alarma();
+}
+
+Conector_rec::~Conector_rec() {}
+
+int Conector_rec::registrar(Conectable* dispositivo, int esid, unsigned char* entrada, unsigned char* salida,
+                            unsigned lentrada, unsigned lsalida) {
+  const int r = Conector::registrar(dispositivo, esid, entrada, salida, lentrada, lsalida);
+  if (r != 0) return r;
+  if (copia_buzon[0] == nullptr && copia_buzon[1] == nullptr) {
+    if (lentrada_extremo[0] > 0) copia_buzon[0].reset(new unsigned char[lentrada_extremo[0]]());
+    if (lsalida_extremo[0] > 0) copia_buzon[1].reset(new unsigned char[lsalida_extremo[0]]());
+  }
+  return 0;
+}
+
+// Under the exchange's own lock: a copy never mixes two hand-overs. Flags and
+// counters are left alone.
+void Conector_rec::recoleccion() {
+  std::lock_guard<std::mutex> bloqueo(mtx_buzones);
+  if (lentrada_extremo[0] != 0) std::memcpy(copia_buzon[0].get(), buzon[0].get(), lentrada_extremo[0]);
+  if (lsalida_extremo[0] != 0) std::memcpy(copia_buzon[1].get(), buzon[1].get(), lsalida_extremo[0]);
+}
+
+int Conector_rec::crea_sonda(bool io, unsigned pos, tipo_datos_rec tipo, const std::string& etiqueta) {
+  unsigned char* copia = copia_buzon[io ? 1 : 0].get();
+  const unsigned longitud = io ? lsalida_extremo[0] : lentrada_extremo[0];
+  if (copia == nullptr) return -1;
+  // In 64 bits, so that no position wraps back inside the copy.
+  if (std::uint64_t{pos} + static_cast<std::uint64_t>(obtiene_sizeof(tipo)) > longitud) return -2;
+  plantilla_datos_rec sonda;
+  sonda.id = obtiene_id();
+  sonda.origen = this;
+  sonda.pos = pos;
+  sonda.tipo = tipo;
+  sonda.io = io;
+  sonda.direccion = copia + pos;
+  sonda.etiqueta = etiqueta;
+  std::lock_guard<std::mutex> bloqueo(mtx_sondas);
+  sondas.push_back(sonda);
+  return 0;
+}
+
+std::vector<plantilla_datos_rec> Conector_rec::obtener_datos() {
+  std::lock_guard<std::mutex> bloqueo(mtx_sondas);
+  return sondas;
+}
+
+int Conector_rec::obtiene_sizeof(tipo_datos_rec tipo) {
+  switch (tipo) {
+    case dato_float: return 4;
+    case dato_double: return 8;
+    case dato_int: return 4;
+    case dato_char: return 1;
+    case dato_bool: return 1;
+  }
+  return 0;
+}
+
+void Conector_rec::propiedades() { Conector::propiedades(); }
+
+void Conector_rec::propiedades_base() { Dispositivo::propiedades(); }
