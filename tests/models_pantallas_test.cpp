@@ -153,4 +153,57 @@ TEST(ModelsPantallaPeriodica, CambiosPendientes) {
   for (const Caso& c : casos) comprueba("pantalla_periodica", c);
 }
 
+// ------------------------------------------------------------ Aleatorio
+
+struct Limites {
+  std::string inferior = "0.79", superior = "0.81", rango = "0.02";
+};
+
+std::string limites(const Limites& l) {
+  return "\n\n-------- PROPIEDADES DEL GENERADOR ALEATORIO ------------------------\n\n\t\tInferior:\t" +
+         l.inferior + "\n\t\tSuperior:\t" + l.superior + "\n\t\tRango:\t" + l.rango;
+}
+std::string editable_aleatorio(const Limites& l = {}) {
+  return limites(l) + "\n\n\t1) Modificar valor inferior\n\t2) Modificar valor superior" + pie;
+}
+std::string rechazada_aleatorio(const Limites& l = {}) {
+  return limites(l) +
+         "\n\nLos valores no son modificables en este momento, hasta que los procese el dispositivo."
+         "\nSi el dispositivo está parado/pausado hay que iniciarlo para hacer efectivos los cambios"
+         "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir." +
+         pie;
+}
+const std::string inferior_mayor = "\nEl valor inferior no puede ser mayor que el superior actual\n";
+const std::string superior_menor = "\nEl valor superior no puede ser menor que el inferior actual\n";
+
+// The same fixture pattern as the road profile: one screen before starting, then
+// screens with one period ("[periodo]") after each one left, a last one at the end.
+TEST(ModelsPantallaAleatorio, CambiosPendientes) {
+  const Limites iguales{"0.81", "0.81", "0"};
+  const Limites enorme{"0.79", "3.40282e+38", "3.40282e+38"};
+  const Limites desde_cero{"0", "0.81", "0.81"};
+  const Caso casos[] = {
+      {"parada no se edita", "1\n0\n",
+       rechazada_aleatorio() + rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio()},
+      {"inferior por encima del superior no, igual si", "0\n1\n0.9\n1\n0.81\n9\n0\n",
+       rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + inferior_mayor + editable_aleatorio() +
+           nuevo_inferior + rechazada_aleatorio(iguales) + rechazada_aleatorio(iguales) + periodo +
+           editable_aleatorio(iguales) + editable_aleatorio(iguales)},
+      {"superior por debajo del inferior no, fuera de rango el mayor float", "0\n2\n0.7\n2\n1e39\n0\n",
+       rechazada_aleatorio() + editable_aleatorio() + nuevo_superior + superior_menor + editable_aleatorio() +
+           nuevo_superior + rechazada_aleatorio(enorme) + periodo + editable_aleatorio(enorme) +
+           editable_aleatorio(enorme)},
+      {"un valor ilegible vale 0 y se compara como cualquier otro", "0\n2\nabc\n1\nxyz\n0\n",
+       rechazada_aleatorio() + editable_aleatorio() + nuevo_superior + superior_menor + editable_aleatorio() +
+           nuevo_inferior + rechazada_aleatorio(desde_cero) + periodo + editable_aleatorio(desde_cero) +
+           editable_aleatorio(desde_cero)},
+      {"fin de la entrada en un valor no guarda ni levanta nada", "0\n1\n",
+       rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + editable_aleatorio()},
+      {"una opcion negativa u otra muestra otra vez, una ilegible sale", "0\n-1\n3\nx\n",
+       rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio() + editable_aleatorio() + periodo +
+           editable_aleatorio() + editable_aleatorio()},
+  };
+  for (const Caso& c : casos) comprueba("pantalla_aleatorio", c);
+}
+
 }  // namespace
