@@ -4,9 +4,6 @@
 
 namespace {
 
-// The motor's state order: current, speed, angle.
-enum estado { CORRIENTE = 0, VELOCIDAD = 1, ANGULO = 2 };
-
 const double gravedad = 9.8;
 
 }  // namespace

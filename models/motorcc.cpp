@@ -11,8 +11,6 @@ float cociente(float numerador, float denominador) {
   return static_cast<float>(static_cast<double>(numerador) / denominador);
 }
 
-enum estado { CORRIENTE = 0, VELOCIDAD = 1, ANGULO = 2 };
-
 }  // namespace
 
 MotorCC::MotorCC(unsigned muestreo, int id, float resistencia, float inductancia_motor, float k_fcem,

@@ -35,6 +35,9 @@ class MotorCC : public Continuo<float> {
                  float velocidad_inicial, float angulo_inicial, float par_inicial, float limite_corriente);
 
  protected:
+  // Positions of the three states in the model.
+  enum estado { CORRIENTE = 0, VELOCIDAD = 1, ANGULO = 2 };
+
   float inductancia = 0.0f;
   float inercia = 0.0f;
   float limite_corriente = 0.0f;

@@ -10,7 +10,7 @@
 
 #include "apoyo/extremo.h"
 #include "apoyo/hilos.h"
-#include "apoyo/proceso.h"
+#include "apoyo/programa.h"
 #include "control/controlador_carro_motorizado.h"
 
 namespace {
@@ -259,7 +259,7 @@ TEST(ControlPantallaCarro, DetenerYContinuar) {
       {"sin entrada", "", derecha + izquierda},
   };
   for (const Caso& c : casos) {
-    const Resultado r = ejecuta(std::string(FIXTURES) + "/pantalla_carro", c.entrada);
+    const Resultado r = ejecuta(fixture("pantalla_carro"), c.entrada);
     EXPECT_EQ(r.estado, 0) << c.nombre;
     EXPECT_EQ(r.salida, c.salida) << c.nombre;
     EXPECT_EQ(r.errores, "") << c.nombre;
