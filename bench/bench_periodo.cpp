@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -25,14 +26,21 @@ std::int64_t ahora_ns() {
 
 long holgura_ns() { return prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0); }
 
-// When each period of one loop ended, and the timer slack the loop ran with. Room
-// is reserved up front, so the loops allocate nothing.
+// The periods of one loop, gathered over slices of time; the first periods of a
+// slice meet the start of its thread and are left out. Room for the stamps is
+// reserved up front, so the loops allocate nothing.
 struct Marcas {
   explicit Marcas(std::size_t capacidad) { fin.reserve(capacidad); }
   void anota() {
     if (fin.size() < fin.capacity()) fin.push_back(ahora_ns());
   }
+  void cierra_tramo() {
+    constexpr std::size_t arranque = 3;
+    for (std::size_t i = arranque + 1; i < fin.size(); ++i) periodos.push_back(fin[i] - fin[i - 1]);
+    fin.clear();
+  }
   std::vector<std::int64_t> fin;
+  std::vector<std::int64_t> periodos;
   long holgura = 0;
 };
 
@@ -83,17 +91,13 @@ struct Cifras {
   double sobrecoste_us = 0;
 };
 
-// The first periods meet the other thread's start: they are left out.
-Cifras cifras(const Marcas& marcas, int period_us) {
-  constexpr std::size_t arranque = 10;
+Cifras cifras(std::vector<std::int64_t> periodos, int period_us) {
   Cifras c;
-  const std::vector<std::int64_t>& fin = marcas.fin;
-  if (fin.size() < arranque + 2) return c;
-  std::vector<std::int64_t> periodos;
-  for (std::size_t i = arranque + 1; i < fin.size(); ++i) periodos.push_back(fin[i] - fin[i - 1]);
+  if (periodos.empty()) return c;
+  const double suma = static_cast<double>(std::accumulate(periodos.begin(), periodos.end(), std::int64_t{0}));
   const std::size_t k = periodos.size() * 99 / 100;
   std::nth_element(periodos.begin(), periodos.begin() + k, periodos.end());
-  c.media_us = static_cast<double>(fin.back() - fin[arranque]) / 1000.0 / static_cast<double>(periodos.size());
+  c.media_us = suma / 1000.0 / static_cast<double>(periodos.size());
   c.p99_us = static_cast<double>(periodos[k]) / 1000.0;
   c.perdidos_s = 1e6 / period_us - 1e6 / c.media_us;
   c.sobrecoste_us = c.media_us - period_us;
@@ -102,26 +106,36 @@ Cifras cifras(const Marcas& marcas, int period_us) {
 
 using Lazo = void (*)(int, const std::atomic<bool>&, Marcas&);
 
-// The device and the baseline loop run at the same time for the same while; both
-// threads are started from here, so the loop keeps the slack this thread has.
-void Periodo(benchmark::State& estado, unsigned muestreo, double segundos, Lazo lazo, bool relativo) {
+std::chrono::duration<double> en_segundos(double s) { return std::chrono::duration<double>(s); }
+
+// The device and the baseline loop take turns, a slice of time each, so that both
+// meet the machine as it is then and neither wakes the other's timer. Both threads
+// are started from here, so the baseline keeps the slack this thread has.
+void Periodo(benchmark::State& estado, unsigned muestreo, double segundos_tramo, Lazo lazo, bool relativo) {
+  constexpr int tramos = 6;
   for (auto _ : estado) {
-    const std::size_t capacidad = static_cast<std::size_t>(segundos * muestreo * 2) + 16;
+    const std::size_t capacidad = static_cast<std::size_t>(segundos_tramo * muestreo * 2) + 16;
     Cronometrado dispositivo(muestreo, capacidad);
     const int period_us = dispositivo.obtiene_period_us();
     Marcas base(capacidad);
-    std::atomic<bool> sigue{true};
-    std::thread hilo_base(lazo, period_us, std::cref(sigue), std::ref(base));
-    dispositivo.inicia();
-    std::this_thread::sleep_for(std::chrono::duration<double>(segundos));
-    int error = -1;
-    std::thread& hilo = dispositivo.acaba(error);
-    if (error == 0) hilo.join();
-    sigue.store(false);
-    hilo_base.join();
+    for (int t = 0; t < tramos; ++t) {
+      dispositivo.inicia();
+      std::this_thread::sleep_for(en_segundos(segundos_tramo));
+      int error = -1;
+      std::thread& hilo = dispositivo.acaba(error);
+      if (error == 0) hilo.join();
+      dispositivo.marcas.cierra_tramo();
 
-    const Cifras d = cifras(dispositivo.marcas, period_us);
-    const Cifras b = cifras(base, period_us);
+      std::atomic<bool> sigue{true};
+      std::thread hilo_base(lazo, period_us, std::cref(sigue), std::ref(base));
+      std::this_thread::sleep_for(en_segundos(segundos_tramo));
+      sigue.store(false);
+      hilo_base.join();
+      base.cierra_tramo();
+    }
+
+    const Cifras d = cifras(dispositivo.marcas.periodos, period_us);
+    const Cifras b = cifras(base.periodos, period_us);
     estado.counters["period_us"] = period_us;
     estado.counters["media_us"] = d.media_us;
     estado.counters["p99_us"] = d.p99_us;
@@ -138,13 +152,13 @@ void Periodo(benchmark::State& estado, unsigned muestreo, double segundos, Lazo 
   }
 }
 
-BENCHMARK_CAPTURE(Periodo, 500Hz_contra_lazo_relativo, 500u, 4.0, lazo_relativo, true)
+BENCHMARK_CAPTURE(Periodo, 500Hz_contra_lazo_relativo, 500u, 0.5, lazo_relativo, true)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Periodo, 50Hz_contra_lazo_relativo, 50u, 8.0, lazo_relativo, true)
+BENCHMARK_CAPTURE(Periodo, 50Hz_contra_lazo_relativo, 50u, 1.0, lazo_relativo, true)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Periodo, 500Hz_contra_plazo_absoluto, 500u, 4.0, plazo_absoluto, false)
+BENCHMARK_CAPTURE(Periodo, 500Hz_contra_plazo_absoluto, 500u, 0.5, plazo_absoluto, false)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Periodo, 50Hz_contra_plazo_absoluto, 50u, 8.0, plazo_absoluto, false)
+BENCHMARK_CAPTURE(Periodo, 50Hz_contra_plazo_absoluto, 50u, 1.0, plazo_absoluto, false)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
