@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -154,6 +155,31 @@ TEST(EstadosDeEjecucion, IniciarConUnHiloSinUnirLoUneYAvisa) {
   EXPECT_EQ(GetCapturedStdout(), "\tAVISO: El hilo era joinable");
   EXPECT_TRUE(d.obtiene_ejecucion());
   detiene(d);
+}
+
+namespace {
+
+// Notes the timer slack its thread runs with, then runs as a plain device.
+struct Holgura : Dispositivo {
+  Holgura() : Dispositivo(1000, 1) {}
+  void rutina() override {
+    holgura.store(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+    Dispositivo::rutina();
+  }
+  std::atomic<long> holgura{-1};
+};
+
+}  // namespace
+
+// The slack is the device thread's own: the thread that starts it keeps its own.
+TEST(EstadosDeEjecucion, ElHiloCorreConLaHolguraMinimaYSoloEl) {
+  const long del_llamante = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  Holgura d;
+  ASSERT_EQ(d.inicia(), 0);
+  ASSERT_TRUE(espera([&] { return d.holgura.load() != -1; }));
+  detiene(d);
+  EXPECT_EQ(d.holgura.load(), 1);
+  EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), del_llamante);
 }
 
 // Concurrent stop requests: exactly one wins and its join returns.
