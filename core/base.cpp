@@ -15,8 +15,8 @@ int microsegundos_de_periodo(unsigned frecuencia) {
   return static_cast<int>(micros);
 }
 
-// Each wake-up may come as late as the thread's timer slack (by default 50 µs,
-// half of a 500 Hz device's lost time). Per thread: set by the thread itself. A
+// Each wake-up may come as late as the thread's timer slack (50 µs by default),
+// and a device never makes that up. Per thread, so the thread sets it itself; a
 // refusal leaves the default, which costs precision only.
 void holgura_minima() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
