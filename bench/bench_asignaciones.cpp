@@ -48,7 +48,8 @@ struct Caso {
   void (*monta)(Montaje&);
 };
 
-// Arguments as the programs give them. A controller row includes its watchdog.
+// Arguments as the programs give them, where one exists. A controller row
+// includes its watchdog.
 const Caso casos[] = {
     {"Constante", [](Montaje& m) { m.dispositivo(new Constante(1, 2101, 100.0f, -1000.0f, 1000.0f)); }},
     {"Combinacion", [](Montaje& m) { m.dispositivo(new Combinacion(10, 2201, 1.0f, 0.5f)); }},

@@ -1,6 +1,6 @@
 // The period a device keeps against a loop run beside it in the same process: a
-// bare loop of relative sleeps (the same rule, at the slack the process was given)
-// and an absolute-deadline loop (the ideal, which never drifts).
+// bare loop of relative sleeps of one whole period, at the slack the process was
+// given, and an absolute-deadline loop (the ideal, which never drifts).
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 #include <time.h>
