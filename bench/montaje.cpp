@@ -45,6 +45,20 @@ Bus* Montaje::bus(int tipo) {
   return b;
 }
 
+Grabador* Montaje::grabador(Grabador* g) {
+  pon(g);
+  Conector_rec* c = pon(new Conector_rec(7701, g));
+  pon(new Extremo(1, 16, 4))->conectar(c, 1);
+  pon(new Extremo(-1, 4, 16))->conectar(c, 1);
+  c->crea_sonda(false, 0, dato_float, "a");
+  c->crea_sonda(false, 4, dato_float, "b");
+  c->crea_sonda(false, 8, dato_float, "c");
+  c->crea_sonda(false, 12, dato_bool, "d");
+  c->crea_sonda(true, 0, dato_float, "e");
+  g->actualizar_datos();
+  return g;
+}
+
 void Montaje::paso() {
   for (const std::unique_ptr<Dispositivo>& pieza : piezas) pieza->actualiza();
 }

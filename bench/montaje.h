@@ -10,6 +10,7 @@
 #include "control/watchdog.h"
 #include "core/conector.h"
 #include "link/bus.h"
+#include "recorder/grabador.h"
 
 // A fresh working directory whose queue key for the bus id is ours alone: the bus
 // opens its queue there, and the queue and the directory go with this object.
@@ -67,6 +68,10 @@ class Montaje {
     discretizador->conectar(c, 1);
     return discretizador;
   }
+
+  // Owned and stepped, sampling a link shaped like the tank's (four floats and a bool
+  // a row), its run set up as its thread would.
+  Grabador* grabador(Grabador* g);
 
   // Created and stepped from the first call on.
   Watchdog<float>* vigilante();
