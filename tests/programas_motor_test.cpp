@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
-#include "apoyo/pantallas.h"
+#include "apoyo/hilos.h"
 #include "apoyo/programa.h"
 
 // The DC motor loop as a user runs it: sim_motor and reg_motor in two "terminals"
@@ -13,7 +14,103 @@ const std::string sim_motor = programa("sim_motor");
 const std::string reg_motor = programa("reg_motor");
 const int id_bus = 3101;
 
+std::string cabecera() {
+  return "\n\nMENU GENERAL ---- LISTA DE DISPOSITIVOS ----E1=Ejecutable E2=Ejecutandose PA=Pausa AL=ALARMA\n\n"
+         "Opción\tID Muestreo Hz\t\tE1 E2 PA AL\tTiempo seg.\tNombre\n\n";
+}
+
+std::string cierre(const char* proceso) {
+  return std::string("\n\nDeteniendo hilos... ya estaban detenidos\n\nSalida del menú\n\nSalida del programa ") +
+         proceso + "\n";
+}
+
+// Opens a device menu, shows its own screen and goes back to the general menu; returns
+// what the screen printed.
+std::string muestra(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  const std::string pantalla = p.responde("1\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return pantalla;
+}
+
+// Effective writes of a connector's second end (the discretizer), read from its screen.
+unsigned escrituras_discretizador(Programa& p, unsigned opcion) {
+  const std::string pantalla = muestra(p, opcion);
+  const std::string etiqueta = "Nº escrituras efectivas:\t";
+  const std::size_t i = pantalla.find(etiqueta);
+  if (i == std::string::npos) return 0;
+  std::istringstream fila(pantalla.substr(i + etiqueta.size()));
+  unsigned primer_extremo = 0, segundo_extremo = 0;
+  fila >> primer_extremo >> segundo_extremo;
+  return fila ? segundo_extremo : 0;
+}
+
+const auto sondeo = std::chrono::milliseconds(100);
+
+// Polls a connector screen until the discretizer has handed over at least n records.
+bool espera_escrituras(Programa& p, unsigned opcion, unsigned n) {
+  return espera([&] { return escrituras_discretizador(p, opcion) >= n; }, sondeo);
+}
+
+// Polls the bus screen until it holds the given row of the link record.
+bool espera_fila(Programa& p, unsigned opcion_bus, const std::string& fila) {
+  return espera([&] { return muestra(p, opcion_bus).find(fila) != std::string::npos; }, sondeo);
+}
+
+// Alarm column of every device row ("  N)\tid\tHz\t\tE1 E2 PA AL\t...") of the last
+// general menu printed.
+std::string alarmas_del_ultimo_menu(const std::string& salida) {
+  std::istringstream menu(salida.substr(salida.rfind("MENU GENERAL")));
+  std::string linea, alarmas;
+  while (std::getline(menu, linea)) {
+    const std::size_t estados = linea.find("\t\t");
+    if (linea.compare(0, 2, "  ") != 0 || estados == std::string::npos || linea.size() < estados + 13) continue;
+    alarmas += linea.substr(estados + 11, 2);
+  }
+  return alarmas;
+}
+
+// Starts every device from the general menu; returns what the command printed.
+std::string inicia_todos(Programa& p) {
+  return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
+}
+
 }  // namespace
+
+TEST(Programas, PrimeraPantallaYCierreDeSimMotor) {
+  Puesto puesto({id_bus});
+  const Resultado r = ejecuta(sim_motor, "", puesto);
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_EQ(r.salida, cabecera() +
+                          "  1)\t2102\t10\t\tSI NO NO NO\t0\tPar_resistente\n"
+                          "  2)\t2103\t500\t\tSI NO NO NO\t0\tMotor\n"
+                          "  3)\t6102\t0\t\tNO NO NO NO\t0\tconector par_mot\n"
+                          "  4)\t6101\t0\t\tNO NO NO NO\t0\tconector mot_dis\n"
+                          "  5)\t4101\t50\t\tSI NO NO NO\t0\tDiscretizador motor\n"
+                          "  6)\t3101\t0\t\tNO NO NO NO\t0\tBus\n"
+                          "\n\n  7) Iniciar todos los dispositivos \n  8) Actualizar lista \n\n"
+                          "  0) Salir del programa\n\n" +
+                          indicador_general + cierre("PLANTA"));
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // no link: the queue goes with the process
+}
+
+TEST(Programas, PrimeraPantallaYCierreDeRegMotor) {
+  Puesto puesto({id_bus});
+  const Resultado r = ejecuta(reg_motor, "", puesto);
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_EQ(r.salida, cabecera() +
+                          "  1)\t6101\t0\t\tNO NO NO NO\t0\tconector control-motor\n"
+                          "  2)\t6102\t0\t\tNO NO NO NO\t0\tconector consigna-control\n"
+                          "  3)\t4101\t50\t\tSI NO NO NO\t0\tDiscretizador controlador\n"
+                          "  4)\t1101\t50\t\tSI NO NO NO\t0\tControlador motorcc\n"
+                          "  5)\t5101\t20\t\tSI NO NO NO\t0\tWatchdog-motorcc\n"
+                          "  6)\t2101\t1\t\tSI NO NO NO\t0\tConsigna de entrada\n"
+                          "  7)\t3101\t0\t\tNO NO NO NO\t0\tBus\n"
+                          "\n\n  8) Iniciar todos los dispositivos \n  9) Actualizar lista \n\n"
+                          "  0) Salir del programa\n\n" +
+                          indicador_general + cierre("CONTROL"));
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+}
 
 TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
   Puesto puesto({id_bus});
@@ -26,9 +123,9 @@ TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
 
   // Both discretizers hand records to their devices: voltages to the motor, and
   // two seconds' worth of motor records (50 Hz) to the controller.
-  EXPECT_TRUE(espera_escrituras(planta, 4, 1, 2));
-  EXPECT_TRUE(espera_escrituras(control, 1, 100, 2));
-  EXPECT_TRUE(espera_escrituras(planta, 4, 100, 2));
+  EXPECT_TRUE(espera_escrituras(planta, 4, 1));
+  EXPECT_TRUE(espera_escrituras(control, 1, 100));
+  EXPECT_TRUE(espera_escrituras(planta, 4, 100));
   EXPECT_EQ(alarmas_del_ultimo_menu(planta.salida()), "NONONONONONO");
   EXPECT_EQ(alarmas_del_ultimo_menu(control.salida()), "NONONONONONONO");
 
@@ -39,7 +136,7 @@ TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_TRUE(puesto.cola_existe(id_bus));
   // ...whose discretizer takes the closing message and drops back to the handshake,
-  EXPECT_TRUE(espera_pantalla(control, 7, "Cabec.Recibida:\t\t\tNO"));
+  EXPECT_TRUE(espera_fila(control, 7, "Cabec.Recibida:\t\t\tNO"));
   // so leaving with no link up, the controller removes the queue.
   EXPECT_NE(control.responde("0\n", "Salida del programa CONTROL\n")
                 .find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa CONTROL\n"),
