@@ -1,5 +1,7 @@
 #include "core/base.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -12,6 +14,11 @@ int microsegundos_de_periodo(unsigned frecuencia) {
   const long double micros = cociente * 1000000.0L;
   return static_cast<int>(micros);
 }
+
+// Each wake-up may come as late as the thread's timer slack (50 µs by default),
+// and a device never makes that up. Per thread, so the thread sets it itself; a
+// refusal leaves the default, which costs precision only.
+void holgura_minima() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 }  // namespace
 
@@ -87,7 +94,10 @@ void Dispositivo::rutina() {
 }
 
 std::thread Dispositivo::RutinaThread() {
-  return std::thread([this] { rutina(); });
+  return std::thread([this] {
+    holgura_minima();
+    rutina();
+  });
 }
 
 int Dispositivo::inicia() {

@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -88,6 +88,39 @@ class Dispositivo {
 // Conectable derives from Dispositivo and Dinamico from Conectable.
 #include "core/conectable.h"
 
+// One variable's history, newest first, of a length fixed when it is built: a ring
+// over storage sized then, so a shift moves one index and never allocates.
+template <class T>
+class Cola_historia {
+ public:
+  Cola_historia() = default;
+  explicit Cola_historia(std::size_t longitud) : datos(longitud, T(0)) {}
+
+  std::size_t size() const { return datos.size(); }
+  bool empty() const { return datos.empty(); }
+  // Entry k holds the value of k shifts ago; 0 is the newest.
+  T& operator[](std::size_t k) { return datos[indice(k)]; }
+  const T& operator[](std::size_t k) const { return datos[indice(k)]; }
+  T& front() { return datos[cabeza]; }
+  const T& front() const { return datos[cabeza]; }
+
+  // The value becomes entry 0 in the place of the oldest; an empty history stays empty.
+  void desplaza(const T& valor) {
+    if (datos.empty()) return;
+    cabeza = cabeza == 0 ? datos.size() - 1 : cabeza - 1;
+    datos[cabeza] = valor;
+  }
+
+ private:
+  std::size_t indice(std::size_t k) const {
+    const std::size_t i = cabeza + k;
+    return i < datos.size() ? i : i - datos.size();
+  }
+
+  std::vector<T> datos;
+  std::size_t cabeza = 0;
+};
+
 template <class T>
 class Dinamico : public Conectable {
  public:
@@ -104,7 +137,7 @@ class Dinamico : public Conectable {
   void configura(const std::vector<unsigned>& longitudes_colas);
 
  protected:
-  std::vector<std::deque<T>> colas;
+  std::vector<Cola_historia<T>> colas;
   std::vector<T> valores;
 
  private:
@@ -118,23 +151,14 @@ void Dinamico<T>::configura(const std::vector<unsigned>& longitudes_colas) {
   const std::size_t n = longitudes_colas.size();
   colas.resize(n);
   valores.resize(n, T(0));
-  for (std::size_t i = 0; i < n; ++i) colas[i].assign(longitudes_colas[i], T(0));
+  for (std::size_t i = 0; i < n; ++i) colas[i] = Cola_historia<T>(longitudes_colas[i]);
   longitudes = longitudes_colas;
 }
 
 template <class T>
 int Dinamico<T>::actualiza() {
   if (valores.size() != colas.size()) return Conectable::actualiza() + 1;
-  for (std::size_t i = 0; i < colas.size(); ++i) {
-    std::deque<T>& cola = colas[i];
-    if (cola.empty()) continue;
-    if (cola.size() == 1) {
-      cola.front() = valores[i];
-    } else {
-      cola.push_front(valores[i]);
-      cola.pop_back();
-    }
-  }
+  for (std::size_t i = 0; i < colas.size(); ++i) colas[i].desplaza(valores[i]);
   return Conectable::actualiza();
 }
 

@@ -23,13 +23,6 @@ T lee(const unsigned char* direccion) {
   return valor;
 }
 
-// Past the limit every new value pushes out the oldest one.
-template <class T>
-void guarda(std::deque<T>& cola, T valor, bool ventana) {
-  cola.push_back(valor);
-  if (ventana) cola.pop_front();
-}
-
 bool escribe_todo(int fd, const std::string& texto) {
   const char* p = texto.data();
   std::size_t queda = texto.size();
@@ -128,12 +121,12 @@ int Grabador::actualiza() {
       refrescado = s.origen;
     }
     switch (s.tipo) {
-      case dato_float: guarda(colas_float[k[0]++], lee<float>(s.direccion), ventana); break;
-      case dato_double: guarda(colas_double[k[1]++], lee<double>(s.direccion), ventana); break;
-      case dato_int: guarda(colas_int[k[2]++], lee<std::int32_t>(s.direccion), ventana); break;
-      case dato_char: guarda(colas_char[k[3]++], lee<char>(s.direccion), ventana); break;
+      case dato_float: colas_float[k[0]++].guarda(lee<float>(s.direccion), ventana); break;
+      case dato_double: colas_double[k[1]++].guarda(lee<double>(s.direccion), ventana); break;
+      case dato_int: colas_int[k[2]++].guarda(lee<std::int32_t>(s.direccion), ventana); break;
+      case dato_char: colas_char[k[3]++].guarda(lee<char>(s.direccion), ventana); break;
       // The byte itself, never a C++ bool read from memory: any value but 0 is true.
-      case dato_bool: guarda(colas_bool[k[4]++], lee<unsigned char>(s.direccion) != 0, ventana); break;
+      case dato_bool: colas_bool[k[4]++].guarda(lee<unsigned char>(s.direccion) != 0, ventana); break;
     }
   }
   if (!ventana) {

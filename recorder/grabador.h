@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -12,6 +11,31 @@
 #include "core/base.h"
 #include "core/conector.h"
 #include "link/bus.h"
+
+// The values of one probe in one run, oldest first. It grows until the size limit is
+// passed; from then on each new value takes the oldest one's place, so the sliding
+// window allocates nothing.
+template <class T>
+class Cola_grabacion {
+ public:
+  void guarda(T valor, bool ventana) {
+    if (!ventana || datos.empty()) {
+      datos.push_back(valor);
+      return;
+    }
+    datos[primero] = valor;
+    primero = primero + 1 == datos.size() ? 0 : primero + 1;
+  }
+  // Value k from the oldest.
+  T operator[](std::size_t k) const {
+    const std::size_t i = primero + k;
+    return datos[i < datos.size() ? i : i - datos.size()];
+  }
+
+ private:
+  std::vector<T> datos;
+  std::size_t primero = 0;
+};
 
 // Samples the probes of its recording connectors once per period and, when its
 // thread ends, writes the run to one data file in the working directory.
@@ -45,11 +69,11 @@ class Grabador : public Dispositivo {
 
   std::vector<Conector_rec*> conectores;
   tipo_proceso proceso;
-  std::vector<std::deque<float>> colas_float;
-  std::vector<std::deque<double>> colas_double;
-  std::vector<std::deque<std::int32_t>> colas_int;
-  std::vector<std::deque<char>> colas_char;
-  std::vector<std::deque<bool>> colas_bool;
+  std::vector<Cola_grabacion<float>> colas_float;
+  std::vector<Cola_grabacion<double>> colas_double;
+  std::vector<Cola_grabacion<std::int32_t>> colas_int;
+  std::vector<Cola_grabacion<char>> colas_char;
+  std::vector<Cola_grabacion<bool>> colas_bool;
   std::vector<plantilla_datos_rec> sondas;
   std::atomic<std::uint32_t> ifloat{0}, idouble{0}, iint{0}, ichar{0}, ibool{0};
   // Sizes in 64 bits: neither a long run nor a limit of several Gbytes wraps.

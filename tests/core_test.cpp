@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -154,6 +156,31 @@ TEST(EstadosDeEjecucion, IniciarConUnHiloSinUnirLoUneYAvisa) {
   EXPECT_EQ(GetCapturedStdout(), "\tAVISO: El hilo era joinable");
   EXPECT_TRUE(d.obtiene_ejecucion());
   detiene(d);
+}
+
+namespace {
+
+// Notes the timer slack its thread runs with, then runs as a plain device.
+struct Holgura : Dispositivo {
+  Holgura() : Dispositivo(1000, 1) {}
+  void rutina() override {
+    holgura.store(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+    Dispositivo::rutina();
+  }
+  std::atomic<long> holgura{-1};
+};
+
+}  // namespace
+
+// The slack is the device thread's own: the thread that starts it keeps its own.
+TEST(EstadosDeEjecucion, ElHiloCorreConLaHolguraMinimaYSoloEl) {
+  const long del_llamante = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  Holgura d;
+  ASSERT_EQ(d.inicia(), 0);
+  ASSERT_TRUE(espera([&] { return d.holgura.load() != -1; }));
+  detiene(d);
+  EXPECT_EQ(d.holgura.load(), 1);
+  EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), del_llamante);
 }
 
 // Concurrent stop requests: exactly one wins and its join returns.
@@ -448,6 +475,13 @@ struct Historia : Dinamico<float> {
   using Dinamico<float>::valores;
 };
 
+// A history as the derived classes read it, newest first.
+std::vector<float> contenido(const Cola_historia<float>& cola) {
+  std::vector<float> valores;
+  for (std::size_t k = 0; k < cola.size(); ++k) valores.push_back(cola[k]);
+  return valores;
+}
+
 struct Modelo : Continuo<float> {
   Modelo(unsigned f, const Matriz& A, const std::vector<float>& b) : Continuo<float>(f, 5) { configura(A, b); }
   using Continuo<float>::colas;
@@ -473,16 +507,44 @@ TEST(Historia, DesplazamientoConfiguracionEInforme) {
     h.valores = {v, v * 10, v * 100};
     EXPECT_EQ(h.actualiza(), 0);
   }
-  EXPECT_EQ(h.colas[0], (std::deque<float>{4, 3, 2}));
-  EXPECT_EQ(h.colas[1], (std::deque<float>{40}));
+  EXPECT_EQ(contenido(h.colas[0]), (std::vector<float>{4, 3, 2}));
+  EXPECT_EQ(contenido(h.colas[1]), (std::vector<float>{40}));
   EXPECT_TRUE(h.colas[2].empty());
   h.valores.pop_back();
   EXPECT_EQ(h.actualiza(), 1);  // mismatch: nothing shifted
-  EXPECT_EQ(h.colas[0], (std::deque<float>{4, 3, 2}));
+  EXPECT_EQ(contenido(h.colas[0]), (std::vector<float>{4, 3, 2}));
   CaptureStdout();
   h.propiedades();
   EXPECT_EQ(GetCapturedStdout(),
             "\nPROPIEDADES DINAMICO:\n Longitud vector de colas : 3\nLongitud de cada cola: {3, 1, 0}\n");
+}
+
+// Many more shifts than any length, so the newest entry wraps round its storage
+// again and again; that storage is the one configura sized, never another.
+TEST(Historia, MuchasVueltasEnElMismoAlmacen) {
+  Historia h;
+  const std::vector<unsigned> longitudes = {3, 2, 1};
+  h.configura(longitudes);
+  auto almacen = [&] {
+    std::vector<const float*> direcciones;
+    for (const Cola_historia<float>& cola : h.colas)
+      for (std::size_t k = 0; k < cola.size(); ++k) direcciones.push_back(&cola[k]);
+    std::sort(direcciones.begin(), direcciones.end());
+    return direcciones;
+  };
+  const std::vector<const float*> configurado = almacen();
+  // Variable i is written (i + 1) * v in shift v; entry k holds shift v - k, or the initial 0.
+  for (int v = 1; v <= 1000; ++v) {
+    h.valores = {float(v), float(2 * v), float(3 * v)};
+    h.actualiza();
+    for (std::size_t i = 0; i < longitudes.size(); ++i) {
+      std::vector<float> esperado;
+      for (int k = 0; k < int(longitudes[i]); ++k) esperado.push_back(v > k ? float((i + 1) * (v - k)) : 0.0f);
+      ASSERT_EQ(contenido(h.colas[i]), esperado) << "queue " << i << " after shift " << v;
+      ASSERT_EQ(h.colas[i].front(), esperado[0]);
+    }
+  }
+  EXPECT_EQ(almacen(), configurado);
 }
 
 TEST(Modelo, PorDefectoYConfiguracionesRechazadas) {

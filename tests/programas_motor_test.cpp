@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "apoyo/hilos.h"
+#include "apoyo/pantallas.h"
 #include "apoyo/programa.h"
 
 // The DC motor loop as a user runs it: sim_motor and reg_motor in two "terminals"
@@ -24,38 +24,7 @@ std::string cierre(const char* proceso) {
          proceso + "\n";
 }
 
-// Opens a device menu, shows its own screen and goes back to the general menu; returns
-// what the screen printed.
-std::string muestra(Programa& p, unsigned opcion) {
-  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
-  const std::string pantalla = p.responde("1\n", indicador_dispositivo);
-  p.responde("0\n", indicador_general);
-  return pantalla;
-}
-
-// Effective writes of a connector's second end (the discretizer), read from its screen.
-unsigned escrituras_discretizador(Programa& p, unsigned opcion) {
-  const std::string pantalla = muestra(p, opcion);
-  const std::string etiqueta = "Nº escrituras efectivas:\t";
-  const std::size_t i = pantalla.find(etiqueta);
-  if (i == std::string::npos) return 0;
-  std::istringstream fila(pantalla.substr(i + etiqueta.size()));
-  unsigned primer_extremo = 0, segundo_extremo = 0;
-  fila >> primer_extremo >> segundo_extremo;
-  return fila ? segundo_extremo : 0;
-}
-
-const auto sondeo = std::chrono::milliseconds(100);
-
-// Polls a connector screen until the discretizer has handed over at least n records.
-bool espera_escrituras(Programa& p, unsigned opcion, unsigned n) {
-  return espera([&] { return escrituras_discretizador(p, opcion) >= n; }, sondeo);
-}
-
-// Polls the bus screen until it holds the given row of the link record.
-bool espera_fila(Programa& p, unsigned opcion_bus, const std::string& fila) {
-  return espera([&] { return muestra(p, opcion_bus).find(fila) != std::string::npos; }, sondeo);
-}
+const std::string escrituras = "Nº escrituras efectivas:\t";
 
 // Alarm column of every device row ("  N)\tid\tHz\t\tE1 E2 PA AL\t...") of the last
 // general menu printed.
@@ -68,11 +37,6 @@ std::string alarmas_del_ultimo_menu(const std::string& salida) {
     alarmas += linea.substr(estados + 11, 2);
   }
   return alarmas;
-}
-
-// Starts every device from the general menu; returns what the command printed.
-std::string inicia_todos(Programa& p) {
-  return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
 }
 
 }  // namespace
@@ -123,9 +87,9 @@ TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
 
   // Both discretizers hand records to their devices: voltages to the motor, and
   // two seconds' worth of motor records (50 Hz) to the controller.
-  EXPECT_TRUE(espera_escrituras(planta, 4, 1));
-  EXPECT_TRUE(espera_escrituras(control, 1, 100));
-  EXPECT_TRUE(espera_escrituras(planta, 4, 100));
+  EXPECT_TRUE(espera_numero(planta, 4, escrituras, 1, 1));
+  EXPECT_TRUE(espera_numero(control, 1, escrituras, 1, 100));
+  EXPECT_TRUE(espera_numero(planta, 4, escrituras, 1, 100));
   EXPECT_EQ(alarmas_del_ultimo_menu(planta.salida()), "NONONONONONO");
   EXPECT_EQ(alarmas_del_ultimo_menu(control.salida()), "NONONONONONONO");
 
@@ -136,7 +100,7 @@ TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_TRUE(puesto.cola_existe(id_bus));
   // ...whose discretizer takes the closing message and drops back to the handshake,
-  EXPECT_TRUE(espera_fila(control, 7, "Cabec.Recibida:\t\t\tNO"));
+  EXPECT_TRUE(espera_texto(control, 7, "Cabec.Recibida:\t\t\tNO"));
   // so leaving with no link up, the controller removes the queue.
   EXPECT_NE(control.responde("0\n", "Salida del programa CONTROL\n")
                 .find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa CONTROL\n"),

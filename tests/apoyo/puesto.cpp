@@ -48,7 +48,7 @@ std::vector<std::string> campos(const std::string& linea) {
 Puesto::Puesto(std::vector<int> buses_) : buses(std::move(buses_)) {
   for (int intento = 0; intento < 100; ++intento) {
     directorio = std::make_unique<DirectorioTemporal>();
-    if (reclama(buses)) return;
+    if (reclama()) return;
     libera();
   }
   throw std::runtime_error("no free queue key after 100 directories");
@@ -59,12 +59,18 @@ Puesto::~Puesto() {
   libera();
 }
 
-key_t Puesto::clave(int bus) const { return ftok(ruta().c_str(), bus); }
+key_t Puesto::clave(int bus) const {
+  for (std::size_t i = 0; i < buses.size(); ++i)
+    if (buses[i] == bus) return claves[i];
+  ADD_FAILURE() << "bus " << bus << " was not claimed";
+  return -1;
+}
 
-bool Puesto::reclama(const std::vector<int>& pedidos) {
-  for (int bus : pedidos) {
-    const key_t k = clave(bus);
+bool Puesto::reclama() {
+  for (int bus : buses) {
+    const key_t k = ftok(ruta().c_str(), bus);
     if (k == -1) return false;
+    claves.push_back(k);
     const int fd = cierra_clave(k);
     if (fd < 0) return false;
     cerrojos.push_back(fd);
@@ -76,18 +82,22 @@ bool Puesto::reclama(const std::vector<int>& pedidos) {
 void Puesto::libera() {
   for (int fd : cerrojos) close(fd);
   cerrojos.clear();
+  claves.clear();
   directorio.reset();
 }
 
-bool Puesto::cola_existe(int bus) const { return msgget(clave(bus), 0) != -1; }
+int Puesto::cola(int bus) const {
+  const key_t k = clave(bus);
+  return k == -1 ? -1 : msgget(k, 0);
+}
 
 std::vector<int> Puesto::retira_colas() {
   std::vector<int> dejadas;
-  for (int bus : buses) {
-    const int cola = msgget(clave(bus), 0);
+  for (std::size_t i = 0; i < claves.size(); ++i) {
+    const int cola = msgget(claves[i], 0);
     if (cola == -1) continue;
     msgctl(cola, IPC_RMID, nullptr);
-    dejadas.push_back(bus);
+    dejadas.push_back(buses[i]);
   }
   return dejadas;
 }

@@ -27,16 +27,21 @@ class Puesto {
   Puesto& operator=(const Puesto&) = delete;
 
   const std::string& ruta() const { return directorio->ruta(); }
-  bool cola_existe(int bus) const;
+  // The queue on a claimed bus's key now, -1 when there is none.
+  int cola(int bus) const;
+  bool cola_existe(int bus) const { return cola(bus) != -1; }
   // Removes what the programs left on the claimed keys and says which bus ids those were.
   std::vector<int> retira_colas();
 
  private:
   key_t clave(int bus) const;
-  bool reclama(const std::vector<int>& buses);
+  bool reclama();
   void libera();
 
+  // The keys are taken once, at the claim: they stay known even if a test removes the
+  // directory.
   std::vector<int> buses;
+  std::vector<key_t> claves;
   std::vector<int> cerrojos;
   std::unique_ptr<DirectorioTemporal> directorio;
 };

@@ -1,0 +1,31 @@
+#ifndef APOYO_PANTALLAS_H
+#define APOYO_PANTALLAS_H
+
+#include <string>
+
+#include "apoyo/programa.h"
+
+// A running program's screens, read as a user reads them from its general menu. Every
+// call types its answers one at a time through Programa::responde and leaves the
+// program in its general menu.
+
+// Opens device opcion, shows its own screen and goes back; returns what the screen printed.
+std::string muestra(Programa& p, unsigned opcion);
+// Starts every device, or refreshes the list; returns what the command printed.
+std::string inicia_todos(Programa& p);
+std::string actualiza_lista(Programa& p);
+
+// The columna-th number (from 0) after etiqueta in a screen ("Filas creadas: ",
+// "Nº escrituras efectivas:\t"); -1 when there is none.
+long long numero(const std::string& pantalla, const std::string& etiqueta, unsigned columna = 0);
+// The states "E1 E2 PA AL" of the device named nombre in the last general menu of salida;
+// empty when that menu has no such row.
+std::string estados(const std::string& salida, const std::string& nombre);
+
+// Poll device opcion's screen, with a generous bound, until a number there reaches minimo
+// or until it holds texto.
+bool espera_numero(Programa& p, unsigned opcion, const std::string& etiqueta, unsigned columna,
+                   long long minimo);
+bool espera_texto(Programa& p, unsigned opcion, const std::string& texto);
+
+#endif

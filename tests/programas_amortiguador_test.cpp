@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apoyo/hilos.h"
+#include "apoyo/programa.h"
+
+// The suspension loop and the combined motor and suspension loops as a user runs them:
+// each pair of programs in two "terminals" sharing one working directory.
+namespace {
+
+const std::string sim_amortiguador = programa("sim_amortiguador");
+const std::string reg_amortiguador = programa("reg_amortiguador");
+const std::string sim_motor_amortiguador = programa("sim_motor_amortiguador");
+const std::string reg_motor_amortiguador = programa("reg_motor_amortiguador");
+const int bus_amortiguador = 3201;
+const int bus_combinado = 3301;
+
+const std::string enlace_activo = "Cabec.Recibida:\t\t\tSI\t\t\tSI";
+const std::string sin_enlace = "Cabec.Recibida:\t\t\tNO";
+const std::string continuar = "<<Introduzca cualquier texto para continuar>>";
+const auto sondeo = std::chrono::milliseconds(100);
+
+// One row of the last general menu printed: its four flags ("E1 E2 PA AL") and its time.
+struct Fila {
+  std::string estados;
+  double tiempo = -1.0;
+};
+
+Fila fila(const std::string& salida, unsigned opcion) {
+  std::istringstream menu(salida.substr(salida.rfind("MENU GENERAL")));
+  const std::string inicio = "  " + std::to_string(opcion) + ")\t";
+  for (std::string linea; std::getline(menu, linea);) {
+    const std::size_t estados = linea.find("\t\t");
+    if (linea.compare(0, inicio.size(), inicio) != 0 || estados == std::string::npos) continue;
+    return {linea.substr(estados + 2, 11), std::atof(linea.c_str() + estados + 14)};
+  }
+  return {};
+}
+
+// Prints the general menu again; returns the row of one device in it.
+Fila refresca(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(p.comando("Actualizar lista")) + "\n", indicador_general);
+  return fila(p.salida(), opcion);
+}
+
+bool espera_estados(Programa& p, unsigned opcion, const std::string& estados) {
+  return espera([&] { return refresca(p, opcion).estados == estados; }, sondeo);
+}
+
+// Opens a device menu, shows its own screen and goes back to the general menu; returns
+// what the screen printed.
+std::string muestra(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  const std::string pantalla = p.responde("1\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return pantalla;
+}
+
+// The screen of a bus carrying two links, one text per link record: between the two
+// the screen waits for a word.
+std::vector<std::string> enlaces(Programa& p, unsigned opcion_bus) {
+  p.responde(std::to_string(opcion_bus) + "\n", indicador_dispositivo);
+  const std::string primero = p.responde("1\n", continuar);
+  const std::string segundo = p.responde("x\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return {primero.substr(primero.find("<<DISCRETIZADOR 1 >>")), segundo};
+}
+
+// Polls a two-link bus screen until each record holds its expected row.
+bool espera_enlaces(Programa& p, unsigned opcion_bus, const std::string& primero, const std::string& segundo) {
+  return espera(
+      [&] {
+        const std::vector<std::string> e = enlaces(p, opcion_bus);
+        return e[0].find(primero) != std::string::npos && e[1].find(segundo) != std::string::npos;
+      },
+      sondeo);
+}
+
+std::string inicia_todos(Programa& p) {
+  return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
+}
+
+// The first device command of a device's menu: start when it is stopped, stop when it runs.
+void inicia_o_detiene(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  p.responde("3\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+}
+
+std::string sale(Programa& p, const char* proceso) {
+  return p.responde("0\n", std::string("Salida del programa ") + proceso + "\n");
+}
+
+const std::string salida_con_hilos = "\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ";
+
+// Rows of the data file at which the road triangle turns, from row desde on.
+std::vector<std::size_t> vueltas_de_calzada(const Datos& datos, std::size_t desde) {
+  const int calzada = datos.columna("Calzada");
+  std::vector<std::size_t> vueltas;
+  int sentido = 0;
+  for (std::size_t i = desde + 1; i < datos.filas.size(); ++i) {
+    const double paso = std::atof(datos.filas[i][calzada].c_str()) - std::atof(datos.filas[i - 1][calzada].c_str());
+    if (paso == 0.0) continue;
+    const int nuevo = paso > 0.0 ? 1 : -1;
+    if (sentido != 0 && nuevo != sentido) vueltas.push_back(i - 1);
+    sentido = nuevo;
+  }
+  return vueltas;
+}
+
+}  // namespace
+
+TEST(ProgramasAmortiguador, SinControladorElActuadorQuedaEnCeroYElArchivoSigueSuCabecera) {
+  Puesto puesto({bus_amortiguador});
+  Programa planta(sim_amortiguador, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  inicia_todos(planta);
+  // A second of rows, then the recorder is stopped on its own: the stop waits for the file.
+  EXPECT_TRUE(espera([&] { return refresca(planta, 9).tiempo >= 1.0; }, sondeo));
+  inicia_o_detiene(planta, 9);
+
+  const Datos datos = lee_datos(puesto.ruta() + "/PLANTA_ID8201.dat");
+  EXPECT_EQ(datos.cabecera,
+            (std::vector<std::string>{
+                "# PLANTA_ID8201.dat",
+                "#Tiempo\t\tPos_chasis\t\tPos_rueda\t\tAlarma\t\tActuador\t\tPerturbacion\t\tCalzada"}));
+  ASSERT_GE(datos.filas.size(), 2u);
+  const int actuador = datos.columna("Actuador");
+  const int calzada = datos.columna("Calzada");
+  const int perturbacion = datos.columna("Perturbacion");
+  unsigned con_fuerza = 0, calzada_fuera = 0, perturbacion_fuera = 0;
+  for (const std::vector<std::string>& f : datos.filas) {
+    ASSERT_EQ(f.size(), 7u);
+    con_fuerza += f[actuador] != "0";
+    calzada_fuera += std::abs(std::atof(f[calzada].c_str())) > 0.4 + 1e-6;
+    perturbacion_fuera += std::abs(std::atof(f[perturbacion].c_str())) > 0.4;
+  }
+  EXPECT_EQ(con_fuerza, 0u);
+  // The road stays within its 0.4; the disturbance, up to 10, does not: no column swapped.
+  EXPECT_EQ(calzada_fuera, 0u);
+  EXPECT_GT(perturbacion_fuera, 0u);
+
+  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
+  EXPECT_EQ(planta.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // never linked: the queue goes with the process
+  EXPECT_EQ(planta.errores(), "");
+}
+
+TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
+  Puesto puesto({bus_amortiguador});
+  Programa planta(sim_amortiguador, puesto);
+  Programa control(reg_amortiguador, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  ASSERT_TRUE(control.espera(indicador_general));
+  inicia_todos(planta);
+  inicia_todos(control);
+
+  ASSERT_TRUE(espera([&] { return muestra(planta, 8).find(enlace_activo) != std::string::npos; }, sondeo));
+  // From the link on, time for the road turns that the check below needs, in the road's
+  // own time: the fourth turn comes at most two 6 s periods later.
+  const double enlazado = fila(planta.salida(), 2).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(planta, 2).tiempo >= enlazado + 13.5; }, sondeo));
+  // The watchdog never stopped the controller. Its alarm is left aside: the force of the
+  // first periods after the link can pass the suspension's limit of 9900, whose alarm
+  // byte the controller then takes up.
+  EXPECT_EQ(fila(control.salida(), 4).estados.substr(0, 8), "SI SI NO");
+
+  // The plant leaves first: its recorder writes the file and its bus closes the link...
+  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
+  EXPECT_EQ(planta.termina(), 0);
+  EXPECT_TRUE(puesto.cola_existe(bus_amortiguador));
+  // ...so the controller drops back to the handshake and, leaving, removes the queue.
+  EXPECT_TRUE(espera([&] { return muestra(control, 7).find(sin_enlace) != std::string::npos; }, sondeo));
+  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
+  EXPECT_EQ(control.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(planta.errores() + control.errores(), "");
+
+  const Datos datos = lee_datos(puesto.ruta() + "/PLANTA_ID8201.dat");
+  const int actuador = datos.columna("Actuador");
+  const int chasis = datos.columna("Pos_chasis");
+  std::size_t primera_fuerza = 0;
+  while (primera_fuerza < datos.filas.size() && datos.filas[primera_fuerza][actuador] == "0") ++primera_fuerza;
+  ASSERT_LT(primera_fuerza, datos.filas.size()) << "the actuator column never left 0";
+
+  // Open loop, the chassis rests under its weight on the spring and the tyre; over a
+  // whole period of the symmetric road its mean is that rest. Closed, the controller
+  // holds the mean much nearer the set point 0.
+  const double reposo = -(250.0 * 9.8 / 15000.0 + (250.0 + 20.0) * 9.8 / 150000.0);
+  const std::vector<std::size_t> vueltas = vueltas_de_calzada(datos, primera_fuerza);
+  ASSERT_GE(vueltas.size(), 4u);
+  double suma = 0.0;
+  for (std::size_t i = vueltas[1]; i < vueltas[3]; ++i) suma += std::atof(datos.filas[i][chasis].c_str());
+  const double media = suma / static_cast<double>(vueltas[3] - vueltas[1]);
+  EXPECT_LT(std::abs(media), std::abs(reposo) / 2)
+      << "mean chassis position " << media << ", open-loop rest " << reposo;
+}
+
+// The combined pair: the motor's link on discretizer 4301, the suspension's on 4302,
+// both on the one queue of bus 3301.
+TEST(ProgramasAmortiguador, LosDosLazosCombinadosSeEnlazanPorSeparado) {
+  const std::string motor = "ID:\t\t\t\t4301\t\t\t4301";
+  const std::string amortiguador = "ID:\t\t\t\t4302\t\t\t4302";
+  Puesto puesto({bus_combinado});
+  Programa planta(sim_motor_amortiguador, puesto);
+  Programa control(reg_motor_amortiguador, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  ASSERT_TRUE(control.espera(indicador_general));
+  inicia_todos(planta);
+  inicia_todos(control);
+
+  ASSERT_TRUE(espera_enlaces(planta, 13, motor, amortiguador));
+  EXPECT_TRUE(espera_enlaces(planta, 13, enlace_activo, enlace_activo));
+  EXPECT_TRUE(espera_enlaces(control, 12, enlace_activo, enlace_activo));
+  // Driven to 600, the motor passes its current limit and reports its alarm; the motor's
+  // controller raises its own and goes on running, its heartbeat keeping the watchdog quiet.
+  EXPECT_TRUE(espera_estados(planta, 2, "SI SI NO SI"));
+  EXPECT_TRUE(espera_estados(control, 4, "SI SI NO SI"));
+  const double alarma = fila(control.salida(), 4).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(control, 4).tiempo >= alarma + 3.0; }, sondeo));
+  EXPECT_EQ(fila(control.salida(), 4).estados, "SI SI NO SI");
+  EXPECT_EQ(fila(control.salida(), 11).estados, "SI SI NO NO");
+
+  // The controller leaves first, closing both links; the plant's discretizers take the
+  // closing messages, so the plant, leaving last, removes the queue.
+  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
+  EXPECT_EQ(control.termina(), 0);
+  EXPECT_TRUE(puesto.cola_existe(bus_combinado));
+  EXPECT_TRUE(espera_enlaces(planta, 13, sin_enlace, sin_enlace));
+  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
+  EXPECT_EQ(planta.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(planta.errores() + control.errores(), "");
+}
+
+TEST(ProgramasAmortiguador, ConUnSoloDiscretizadorDelControladorSoloSuEnlaceSeActiva) {
+  const std::string nunca_enlazado = "Cabec.Recibida:\t\t\tNO\t\t\tNO";
+  Puesto puesto({bus_combinado});
+  Programa planta(sim_motor_amortiguador, puesto);
+  Programa control(reg_motor_amortiguador, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  ASSERT_TRUE(control.espera(indicador_general));
+  inicia_todos(planta);
+  inicia_o_detiene(control, 3);  // "Discretizador motor" alone
+
+  ASSERT_TRUE(espera_enlaces(planta, 13, enlace_activo, nunca_enlazado));
+  EXPECT_TRUE(espera_enlaces(control, 12, enlace_activo, nunca_enlazado));
+  // The suspension's discretizer goes on offering its header and raises no alarm.
+  EXPECT_EQ(refresca(planta, 12).estados, "SI SI NO NO");
+
+  // The plant leaves first with one link up: one closing message, and the queue stays...
+  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
+  EXPECT_EQ(planta.termina(), 0);
+  EXPECT_TRUE(puesto.cola_existe(bus_combinado));
+  // ...which drops the controller's motor link back to the handshake: no link is up when
+  // it leaves, so it removes the queue.
+  EXPECT_TRUE(espera_enlaces(control, 12, sin_enlace, nunca_enlazado));
+  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
+  EXPECT_EQ(control.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(planta.errores() + control.errores(), "");
+}
+
+TEST(ProgramasAmortiguador, ElWatchdogDetieneAlControladorNoIniciadoYElOtroSigue) {
+  Puesto puesto({bus_combinado});
+  Programa control(reg_motor_amortiguador, puesto);
+  ASSERT_TRUE(control.espera(indicador_general));
+  inicia_o_detiene(control, 9);   // "Controlador amortiguador"
+  inicia_o_detiene(control, 11);  // "Watchdog"; "Controlador motor" is never started
+
+  ASSERT_TRUE(espera_estados(control, 11, "SI SI NO SI"));
+  EXPECT_EQ(fila(control.salida(), 4).estados, "NO NO NO NO");  // unstartable for good
+  const std::string pantalla = muestra(control, 11);
+  EXPECT_NE(pantalla.find("1\t1301\t\tSI\t50\t"), std::string::npos);
+  EXPECT_NE(pantalla.find("\tDETENIDO\n2\t1302\t\tSI\t50\t"), std::string::npos);
+  // The suspension's controller outlives the time-out by more than a time-out of its own.
+  const double vencido = fila(control.salida(), 9).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(control, 9).tiempo >= vencido + 3.0; }, sondeo));
+  EXPECT_EQ(fila(control.salida(), 9).estados, "SI SI NO NO");
+  const std::string despues = muestra(control, 11);
+  EXPECT_NE(despues.find("\tNO\t0\tOK\n"), std::string::npos) << despues;
+
+  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
+  EXPECT_EQ(control.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // its discretizers never ran
+  EXPECT_EQ(control.errores(), "");
+}

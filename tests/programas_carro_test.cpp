@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apoyo/hilos.h"
+#include "apoyo/programa.h"
+
+// The cart loop as a user runs it: sim_carro and reg_carro in two "terminals" sharing
+// one working directory, and the data file that sim_carro leaves there.
+namespace {
+
+const std::string sim_carro = programa("sim_carro");
+const std::string reg_carro = programa("reg_carro");
+const int id_bus = 3501;
+const std::string archivo_datos = "/PLANTA_ID8501.dat";
+const unsigned opcion_grabador = 7;     // in sim_carro's general menu
+const unsigned opcion_controlador = 5;  // in reg_carro's
+const unsigned opcion_bus_control = 9;
+const auto sondeo = std::chrono::milliseconds(100);
+
+// espera's bound eight times over: under the sanitizers and parallel load the cart may
+// take minutes to reach its detector and wait out its count there.
+bool espera_larga(const std::function<bool()>& condicion) {
+  for (int i = 0; i < 8; ++i)
+    if (espera(condicion, sondeo)) return true;
+  return false;
+}
+
+// The unsigned number printed right after etiqueta; 0 when etiqueta is not there.
+unsigned numero_tras(const std::string& pantalla, const std::string& etiqueta) {
+  const std::size_t i = pantalla.find(etiqueta);
+  if (i == std::string::npos) return 0;
+  return static_cast<unsigned>(std::strtoul(pantalla.c_str() + i + etiqueta.size(), nullptr, 10));
+}
+
+std::string inicia_todos(Programa& p) {
+  return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
+}
+
+// The states the rows of the data file go through, one per run of equal rows: the
+// right detector ("R" set, "." clear) and the voltage handed to the cart.
+std::vector<std::string> etapas(const Datos& datos) {
+  const int derecha = datos.columna("detector_derecha");
+  const int voltaje = datos.columna("Voltaje");
+  std::vector<std::string> etapas;
+  for (const std::vector<std::string>& fila : datos.filas) {
+    const std::string etapa = (fila.at(derecha) == "1" ? "R" : ".") + fila.at(voltaje);
+    if (etapas.empty() || etapa != etapas.back()) etapas.push_back(etapa);
+  }
+  return etapas;
+}
+
+// The trip to the right detector and the wait there, stage by stage; the optional
+// stages may fall between two samples or come after the plant has stopped.
+struct Etapa {
+  const char* etapa;
+  bool obligatoria;
+} const trayecto[] = {
+    {".0", false},    // at rest until the link is up
+    {".-0", false},   // no magnitude yet: the controller drives at -0
+    {".60", true},    // driven right
+    {"R60", false},   // on the detector, before the controller has seen it
+    {"R0", true},     // the wait
+    {"R-0", false},   // the reversal
+    {"R-60", false},  // driven left, still on the detector
+    {".-60", false},  // off it
+};
+
+bool sigue_el_trayecto(const std::vector<std::string>& etapas) {
+  std::size_t i = 0;
+  for (const Etapa& e : trayecto) {
+    if (i < etapas.size() && etapas[i] == e.etapa)
+      ++i;
+    else if (e.obligatoria)
+      return false;
+  }
+  return i == etapas.size();
+}
+
+}  // namespace
+
+TEST(ProgramasCarro, SinRegCarroElCarroQuedaEnReposo) {
+  Puesto puesto({id_bus});
+  Programa planta(sim_carro, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  inicia_todos(planta);
+
+  // The recorder's screen counts the rows of the run under way.
+  planta.responde(std::to_string(opcion_grabador) + "\n", indicador_dispositivo);
+  EXPECT_TRUE(espera(
+      [&] { return numero_tras(planta.responde("1\n", indicador_dispositivo), "Filas creadas: ") >= 20; },
+      sondeo));
+  planta.responde("0\n", indicador_general);
+  planta.responde("0\n", "Salida del programa PLANTA\n");
+  EXPECT_EQ(planta.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // no link: the queue goes with the process
+  EXPECT_EQ(planta.errores(), "");
+
+  const Datos datos = lee_datos(puesto.ruta() + archivo_datos);
+  EXPECT_EQ(datos.cabecera, (std::vector<std::string>{
+                                "# PLANTA_ID8501.dat",
+                                "#Tiempo\t\tPosición\t\tVelocidad\t\tIntensidad\t\tdetector_derecha\t\t"
+                                "detector_izquierda\t\tAlarma\t\tVoltaje\t\tRozamiento"}));
+  ASSERT_GE(datos.filas.size(), 20u);
+  for (const std::vector<std::string>& fila : datos.filas) {
+    ASSERT_EQ(fila.size(), 9u);
+    // No voltage ever reaches the cart, which stays at 0 at rest, off both detectors.
+    EXPECT_EQ(std::vector<std::string>(fila.begin() + 1, fila.begin() + 8),
+              std::vector<std::string>(7, "0"));
+    // The friction is drawn between its bounds (0 before its first value arrives).
+    const double rozamiento = std::stod(fila[8]);
+    EXPECT_TRUE(rozamiento == 0.0 || (rozamiento >= 0.9 && rozamiento <= 2.5)) << fila[8];
+  }
+}
+
+TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEnOrden) {
+  Puesto puesto({id_bus});
+  Programa planta(sim_carro, puesto);
+  Programa control(reg_carro, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  ASSERT_TRUE(control.espera(indicador_general));
+  inicia_todos(planta);
+  inicia_todos(control);
+
+  // The controller's screen, shown again by any option but 0 and 1, tells the count of
+  // the wait under way and the direction; the direction turns left once the wait at
+  // the right detector is over.
+  control.responde(std::to_string(opcion_controlador) + "\n", indicador_dispositivo);
+  control.responde("1\n", indicador_pantalla);
+  unsigned mayor_conteo = 0;
+  EXPECT_TRUE(espera_larga([&] {
+    const std::string pantalla = control.responde("2\n", indicador_pantalla);
+    mayor_conteo = std::max(mayor_conteo, numero_tras(pantalla, "Conteo carro (si llegó a un detector):\t"));
+    return pantalla.find("Sentido:\tIZQUIERDA") != std::string::npos;
+  }));
+  // A wait of the set count, 500 periods, seen in polls a few periods apart.
+  EXPECT_GT(mayor_conteo, 250u);
+  EXPECT_LE(mayor_conteo, 500u);
+
+  // The plant leaves first, before the cart can reach the left detector: it closes the
+  // link and leaves the queue to the controller...
+  EXPECT_NE(planta.responde("0\n", "Salida del programa PLANTA\n").find("\n\nDeteniendo hilos... OK\n"),
+            std::string::npos);
+  EXPECT_EQ(planta.termina(), 0);
+  EXPECT_TRUE(puesto.cola_existe(id_bus));
+  control.responde("0\n", indicador_dispositivo);
+  control.responde("0\n", indicador_general);
+  // ...whose discretizer takes the closing message and drops back to the handshake,
+  EXPECT_TRUE(espera(
+      [&] {
+        control.responde(std::to_string(opcion_bus_control) + "\n", indicador_dispositivo);
+        const std::string pantalla = control.responde("1\n", indicador_dispositivo);
+        control.responde("0\n", indicador_general);
+        return pantalla.find("Cabec.Recibida:\t\t\tNO") != std::string::npos;
+      },
+      sondeo));
+  // so leaving with no link up, the controller removes the queue.
+  EXPECT_NE(control.responde("0\n", "Salida del programa CONTROL\n").find("\n\nDeteniendo hilos... OK\n"),
+            std::string::npos);
+  EXPECT_EQ(control.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(planta.errores() + control.errores(), "");
+
+  // The voltage the cart was given, and the right detector, sample by sample.
+  const Datos datos = lee_datos(puesto.ruta() + archivo_datos);
+  ASSERT_GE(datos.columna("detector_derecha"), 0);
+  ASSERT_GE(datos.columna("Voltaje"), 0);
+  const std::vector<std::string> recorrido = etapas(datos);
+  EXPECT_TRUE(sigue_el_trayecto(recorrido)) << testing::PrintToString(recorrido);
+}
