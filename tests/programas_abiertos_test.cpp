@@ -17,6 +17,7 @@
 namespace {
 
 const auto sondeo = std::chrono::milliseconds(100);
+const std::string escrituras = "Nº escrituras efectivas:\t";
 
 double valor(const std::vector<std::string>& fila, int columna) {
   return std::strtod(fila.at(static_cast<std::size_t>(columna)).c_str(), nullptr);
@@ -106,17 +107,15 @@ bool alguna_cola(const Puesto& puesto) {
 
 // The queue of a bus as msgctl sees it, and whether it holds a message of that type,
 // asked with a zero-size receive that fails without taking the message.
-int cola(const Puesto& puesto, int bus) { return msgget(ftok(puesto.ruta().c_str(), bus), 0); }
-
 msqid_ds estado_cola(const Puesto& puesto, int bus) {
   msqid_ds estado{};
-  msgctl(cola(puesto, bus), IPC_STAT, &estado);
+  msgctl(puesto.cola(bus), IPC_STAT, &estado);
   return estado;
 }
 
 bool hay_mensaje_de_tipo(const Puesto& puesto, int bus, long tipo) {
   long buzon[2];
-  return msgrcv(cola(puesto, bus), buzon, 0, tipo, IPC_NOWAIT) == -1 && errno == E2BIG;
+  return msgrcv(puesto.cola(bus), buzon, 0, tipo, IPC_NOWAIT) == -1 && errno == E2BIG;
 }
 
 }  // namespace
@@ -130,14 +129,14 @@ TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
   inicia_todos(planta);
   inicia_todos(control);
   // Two seconds' worth of records (50 Hz) handed to the controller.
-  EXPECT_TRUE(espera_escrituras(control, 1, 100, 2));
+  EXPECT_TRUE(espera_numero(control, 1, escrituras, 1, 100));
 
   // The plant leaves first and leaves the queue to the controller, whose link drops
   // back to the handshake; leaving then, the controller removes the queue.
   EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_TRUE(puesto.cola_existe(3801));
-  EXPECT_TRUE(espera_pantalla(control, 8, "Cabec.Recibida:\t\t\tNO"));
+  EXPECT_TRUE(espera_texto(control, 8, "Cabec.Recibida:\t\t\tNO"));
   EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
@@ -159,7 +158,7 @@ TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
   ASSERT_TRUE(p.espera(indicador_general));
   EXPECT_FALSE(alguna_cola(puesto));
   inicia_todos(p);
-  EXPECT_TRUE(espera_escrituras(p, 1, 50, 2));
+  EXPECT_TRUE(espera_numero(p, 1, escrituras, 1, 50));
   EXPECT_FALSE(alguna_cola(puesto));
   EXPECT_TRUE(sale(p, "CONTROL"));
   EXPECT_EQ(p.termina(), 0);
@@ -211,7 +210,7 @@ TEST(ProgramasAbiertos, ElDepositoAbiertoEscribeSusDosArchivosYSoloSuCabeceraALa
   // The discretizer sends its header once and then only looks for a peer's: after a
   // second of its periods (tank records taken off connector 7601) the queue still
   // holds that one header.
-  EXPECT_TRUE(espera_escrituras(p, 10, 50, 1));
+  EXPECT_TRUE(espera_numero(p, 10, escrituras, 0, 50));
   const msqid_ds estado = estado_cola(puesto, 3601);
   EXPECT_EQ(estado.msg_qnum, 1u);
   EXPECT_EQ(estado.msg_cbytes, 36u);
@@ -261,13 +260,13 @@ TEST(ProgramasAbiertos, ElMotorAbiertoTomaSuVoltajeYSuDiscretizadorNoEncuentraPa
   vuelve_al_menu(p);
   // Three more hand-overs of the source after the edit: the motor has read one made
   // after it, carrying the new value.
-  const unsigned hechas = escrituras(p, 4, 1);
-  EXPECT_TRUE(espera_escrituras(p, 4, hechas + 3, 1));
+  const long long hechas = numero(muestra(p, 4), escrituras);
+  EXPECT_TRUE(espera_numero(p, 4, escrituras, 0, hechas + 3));
 
   const std::string discretizador = "Codigo de retorno del Bus:\t\t-5\nEscribe a dispositivo:\t\tNO\n"
                                     "Condición de alarma:\t\tNO";
-  EXPECT_TRUE(espera_pantalla(p, 7, discretizador));
-  EXPECT_EQ(alarmas_del_ultimo_menu(p.salida()), "NONONONONONONONO");
+  EXPECT_TRUE(espera_texto(p, 7, discretizador));
+  EXPECT_EQ(estados(p.salida(), "Discretizador motor"), "SI SI NO NO");
   EXPECT_TRUE(sale(p, "PLANTA"));
   EXPECT_EQ(p.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -262,14 +261,7 @@ std::string salida(const Caso& c, const char* detencion) {
 
 std::vector<int> buses(const Caso& c) { return c.bus != 0 ? std::vector<int>{c.bus} : std::vector<int>{}; }
 
-class TodosLosProgramas : public ::testing::TestWithParam<Caso> {
- protected:
-  void SetUp() override {
-    binario = programa(GetParam().programa);
-    if (access(binario.c_str(), X_OK) != 0) GTEST_SKIP() << GetParam().programa << " is not built yet";
-  }
-  std::string binario;
-};
+class TodosLosProgramas : public ::testing::TestWithParam<Caso> {};
 
 }  // namespace
 
@@ -277,7 +269,7 @@ class TodosLosProgramas : public ::testing::TestWithParam<Caso> {
 TEST_P(TodosLosProgramas, PrimeraPantallaYSalidaAlFinDeLaEntrada) {
   const Caso& c = GetParam();
   Puesto puesto(buses(c));
-  const Resultado r = ejecuta(binario, "", puesto);
+  const Resultado r = ejecuta(programa(c.programa), "", puesto);
   EXPECT_EQ(r.estado, 0);
   EXPECT_EQ(r.salida, c.previo + primer_menu(c) + salida(c, "ya estaban detenidos"));
   EXPECT_EQ(r.errores, "");
@@ -287,7 +279,7 @@ TEST_P(TodosLosProgramas, PrimeraPantallaYSalidaAlFinDeLaEntrada) {
 TEST_P(TodosLosProgramas, IniciarTodosYSalirConTodoEnMarcha) {
   const Caso& c = GetParam();
   Puesto puesto(buses(c));
-  Programa p(binario, puesto);
+  Programa p(programa(c.programa), puesto);
   ASSERT_TRUE(p.espera(indicador_general));
   std::string anuncio = "\nArrancando todos los dispositivos...\n";
   for (int id : c.inicio) anuncio += "Iniciando > ID" + std::to_string(id) + "  \n";
