@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apoyo/hilos.h"
+#include "apoyo/pantallas.h"
 #include "apoyo/programa.h"
 
 // The suspension loop and the combined motor and suspension loops as a user runs them:
@@ -25,40 +26,8 @@ const std::string sin_enlace = "Cabec.Recibida:\t\t\tNO";
 const std::string continuar = "<<Introduzca cualquier texto para continuar>>";
 const auto sondeo = std::chrono::milliseconds(100);
 
-// One row of the last general menu printed: its four flags ("E1 E2 PA AL") and its time.
-struct Fila {
-  std::string estados;
-  double tiempo = -1.0;
-};
-
-Fila fila(const std::string& salida, unsigned opcion) {
-  std::istringstream menu(salida.substr(salida.rfind("MENU GENERAL")));
-  const std::string inicio = "  " + std::to_string(opcion) + ")\t";
-  for (std::string linea; std::getline(menu, linea);) {
-    const std::size_t estados = linea.find("\t\t");
-    if (linea.compare(0, inicio.size(), inicio) != 0 || estados == std::string::npos) continue;
-    return {linea.substr(estados + 2, 11), std::atof(linea.c_str() + estados + 14)};
-  }
-  return {};
-}
-
-// Prints the general menu again; returns the row of one device in it.
-Fila refresca(Programa& p, unsigned opcion) {
-  p.responde(std::to_string(p.comando("Actualizar lista")) + "\n", indicador_general);
-  return fila(p.salida(), opcion);
-}
-
 bool espera_estados(Programa& p, unsigned opcion, const std::string& estados) {
   return espera([&] { return refresca(p, opcion).estados == estados; }, sondeo);
-}
-
-// Opens a device menu, shows its own screen and goes back to the general menu; returns
-// what the screen printed.
-std::string muestra(Programa& p, unsigned opcion) {
-  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
-  const std::string pantalla = p.responde("1\n", indicador_dispositivo);
-  p.responde("0\n", indicador_general);
-  return pantalla;
 }
 
 // The screen of a bus carrying two links, one text per link record: between the two
@@ -79,10 +48,6 @@ bool espera_enlaces(Programa& p, unsigned opcion_bus, const std::string& primero
         return e[0].find(primero) != std::string::npos && e[1].find(segundo) != std::string::npos;
       },
       sondeo);
-}
-
-std::string inicia_todos(Programa& p) {
-  return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
 }
 
 // The first device command of a device's menu: start when it is stopped, stop when it runs.

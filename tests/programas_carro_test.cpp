@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "apoyo/hilos.h"
+#include "apoyo/pantallas.h"
 #include "apoyo/programa.h"
 
 // The cart loop as a user runs it: sim_carro and reg_carro in two "terminals" sharing
@@ -22,24 +21,9 @@ const unsigned opcion_controlador = 5;  // in reg_carro's
 const unsigned opcion_bus_control = 9;
 const auto sondeo = std::chrono::milliseconds(100);
 
-// espera's bound eight times over: under the sanitizers and parallel load the cart may
-// take minutes to reach its detector and wait out its count there.
-bool espera_larga(const std::function<bool()>& condicion) {
-  for (int i = 0; i < 8; ++i)
-    if (espera(condicion, sondeo)) return true;
-  return false;
-}
-
-// The unsigned number printed right after etiqueta; 0 when etiqueta is not there.
-unsigned numero_tras(const std::string& pantalla, const std::string& etiqueta) {
-  const std::size_t i = pantalla.find(etiqueta);
-  if (i == std::string::npos) return 0;
-  return static_cast<unsigned>(std::strtoul(pantalla.c_str() + i + etiqueta.size(), nullptr, 10));
-}
-
-std::string inicia_todos(Programa& p) {
-  return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
-}
+// Under the sanitizers and parallel load the cart may take minutes to reach its
+// detector and wait out its count there.
+const auto minutos = std::chrono::seconds(240);
 
 // The states the rows of the data file go through, one per run of equal rows: the
 // right detector ("R" set, "." clear) and the voltage handed to the cart.
@@ -92,7 +76,7 @@ TEST(ProgramasCarro, SinRegCarroElCarroQuedaEnReposo) {
   // The recorder's screen counts the rows of the run under way.
   planta.responde(std::to_string(opcion_grabador) + "\n", indicador_dispositivo);
   EXPECT_TRUE(espera(
-      [&] { return numero_tras(planta.responde("1\n", indicador_dispositivo), "Filas creadas: ") >= 20; },
+      [&] { return numero(planta.responde("1\n", indicador_dispositivo), "Filas creadas: ") >= 20; },
       sondeo));
   planta.responde("0\n", indicador_general);
   planta.responde("0\n", "Salida del programa PLANTA\n");
@@ -131,15 +115,17 @@ TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEn
   // the right detector is over.
   control.responde(std::to_string(opcion_controlador) + "\n", indicador_dispositivo);
   control.responde("1\n", indicador_pantalla);
-  unsigned mayor_conteo = 0;
-  EXPECT_TRUE(espera_larga([&] {
-    const std::string pantalla = control.responde("2\n", indicador_pantalla);
-    mayor_conteo = std::max(mayor_conteo, numero_tras(pantalla, "Conteo carro (si llegó a un detector):\t"));
-    return pantalla.find("Sentido:\tIZQUIERDA") != std::string::npos;
-  }));
+  long long mayor_conteo = 0;
+  EXPECT_TRUE(espera(
+      [&] {
+        const std::string pantalla = control.responde("2\n", indicador_pantalla);
+        mayor_conteo = std::max(mayor_conteo, numero(pantalla, "Conteo carro (si llegó a un detector):\t"));
+        return pantalla.find("Sentido:\tIZQUIERDA") != std::string::npos;
+      },
+      sondeo, minutos));
   // A wait of the set count, 500 periods, seen in polls a few periods apart.
-  EXPECT_GT(mayor_conteo, 250u);
-  EXPECT_LE(mayor_conteo, 500u);
+  EXPECT_GT(mayor_conteo, 250);
+  EXPECT_LE(mayor_conteo, 500);
 
   // The plant leaves first, before the cart can reach the left detector: it closes the
   // link and leaves the queue to the controller...

@@ -10,8 +10,9 @@
 // Polls a condition with a generous bound; the interval is only there to give way
 // (a longer one for a condition that redraws a screen).
 inline bool espera(const std::function<bool()>& condicion,
-                   std::chrono::milliseconds intervalo = std::chrono::milliseconds(1)) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                   std::chrono::milliseconds intervalo = std::chrono::milliseconds(1),
+                   std::chrono::seconds limite = std::chrono::seconds(30)) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
   while (!condicion()) {
     if (std::chrono::steady_clock::now() > fin) return false;
     std::this_thread::sleep_for(intervalo);

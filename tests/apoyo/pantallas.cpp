@@ -1,5 +1,6 @@
 #include "apoyo/pantallas.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "apoyo/hilos.h"
@@ -33,21 +34,41 @@ long long numero(const std::string& pantalla, const std::string& etiqueta, unsig
   return texto ? valor : -1;
 }
 
-// A device row reads "  N)\tid\tHz\t\tE1 E2 PA AL\ttime\tnombre".
-std::string estados(const std::string& salida, const std::string& nombre) {
+namespace {
+
+// A device row reads "  N)\tid\tHz\t\tE1 E2 PA AL\ttime\tnombre"; the first row of the
+// last general menu of salida for which elige holds.
+template <class Elige>
+Fila busca_fila(const std::string& salida, Elige elige) {
   const std::size_t menu = salida.rfind("MENU GENERAL");
-  if (menu == std::string::npos) return "";
+  if (menu == std::string::npos) return {};
   std::istringstream lineas(salida.substr(menu));
-  std::string linea;
-  const std::string final_fila = "\t" + nombre;
-  while (std::getline(lineas, linea)) {
-    if (linea.size() < final_fila.size() ||
-        linea.compare(linea.size() - final_fila.size(), final_fila.size(), final_fila) != 0)
-      continue;
+  for (std::string linea; std::getline(lineas, linea);) {
     const std::size_t columnas = linea.find("\t\t");
-    if (columnas != std::string::npos) return linea.substr(columnas + 2, 11);
+    if (columnas == std::string::npos || linea.size() < columnas + 14 || !elige(linea)) continue;
+    return {linea.substr(columnas + 2, 11), std::atof(linea.c_str() + columnas + 14)};
   }
-  return "";
+  return {};
+}
+
+}  // namespace
+
+Fila fila(const std::string& salida, unsigned opcion) {
+  const std::string inicio = "  " + std::to_string(opcion) + ")\t";
+  return busca_fila(salida, [&](const std::string& linea) { return linea.compare(0, inicio.size(), inicio) == 0; });
+}
+
+std::string estados(const std::string& salida, const std::string& nombre) {
+  const std::string final_fila = "\t" + nombre;
+  return busca_fila(salida, [&](const std::string& linea) {
+           return linea.size() >= final_fila.size() &&
+                  linea.compare(linea.size() - final_fila.size(), final_fila.size(), final_fila) == 0;
+         }).estados;
+}
+
+Fila refresca(Programa& p, unsigned opcion) {
+  actualiza_lista(p);
+  return fila(p.salida(), opcion);
 }
 
 bool espera_numero(Programa& p, unsigned opcion, const std::string& etiqueta, unsigned columna,

@@ -18,9 +18,18 @@ std::string actualiza_lista(Programa& p);
 // The columna-th number (from 0) after etiqueta in a screen ("Filas creadas: ",
 // "Nº escrituras efectivas:\t"); -1 when there is none.
 long long numero(const std::string& pantalla, const std::string& etiqueta, unsigned columna = 0);
-// The states "E1 E2 PA AL" of the device named nombre in the last general menu of salida;
-// empty when that menu has no such row.
+// A device row of the general menu: its states "E1 E2 PA AL" and its run time.
+struct Fila {
+  std::string estados;
+  double tiempo = -1.0;
+};
+// The row of option opcion in the last general menu of salida; empty when there is none.
+Fila fila(const std::string& salida, unsigned opcion);
+// The states of the device named nombre in the last general menu of salida; empty when
+// that menu has no such row.
 std::string estados(const std::string& salida, const std::string& nombre);
+// Prints the general menu again and gives the row of option opcion in it.
+Fila refresca(Programa& p, unsigned opcion);
 
 // Poll device opcion's screen, with a generous bound, until a number there reaches minimo
 // or until it holds texto.
