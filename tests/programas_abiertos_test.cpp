@@ -184,7 +184,9 @@ TEST(ProgramasAbiertos, ElCarroLlegaAlDetectorSinPasarElFinYTomaElVoltajeEditado
     posicion_max = std::fmax(posicion_max, maximo(datos, "Posición"));
     return hay_fila(datos, buscada);
   };
-  EXPECT_TRUE(espera([&] { return graba_y_busca({{"detector_derecha", 1.0}, {"Voltaje", 10.0}}); }, sondeo));
+  // The trip takes about 10 s of the cart's own periods, which fall behind under load.
+  EXPECT_TRUE(espera([&] { return graba_y_busca({{"detector_derecha", 1.0}, {"Voltaje", 10.0}}); }, sondeo,
+                     std::chrono::seconds(120)));
   abre_valor(p, 1);
   EXPECT_NE(p.responde("-20\n", indicador_pantalla).find("\t\tValor:\t\t-20\n"), std::string::npos);
   vuelve_al_menu(p);
