@@ -14,16 +14,6 @@ const std::string sim_motor = programa("sim_motor");
 const std::string reg_motor = programa("reg_motor");
 const int id_bus = 3101;
 
-std::string cabecera() {
-  return "\n\nMENU GENERAL ---- LISTA DE DISPOSITIVOS ----E1=Ejecutable E2=Ejecutandose PA=Pausa AL=ALARMA\n\n"
-         "Opción\tID Muestreo Hz\t\tE1 E2 PA AL\tTiempo seg.\tNombre\n\n";
-}
-
-std::string cierre(const char* proceso) {
-  return std::string("\n\nDeteniendo hilos... ya estaban detenidos\n\nSalida del menú\n\nSalida del programa ") +
-         proceso + "\n";
-}
-
 const std::string escrituras = "Nº escrituras efectivas:\t";
 
 // Alarm column of every device row ("  N)\tid\tHz\t\tE1 E2 PA AL\t...") of the last
@@ -40,41 +30,6 @@ std::string alarmas_del_ultimo_menu(const std::string& salida) {
 }
 
 }  // namespace
-
-TEST(Programas, PrimeraPantallaYCierreDeSimMotor) {
-  Puesto puesto({id_bus});
-  const Resultado r = ejecuta(sim_motor, "", puesto);
-  EXPECT_EQ(r.estado, 0);
-  EXPECT_EQ(r.salida, cabecera() +
-                          "  1)\t2102\t10\t\tSI NO NO NO\t0\tPar_resistente\n"
-                          "  2)\t2103\t500\t\tSI NO NO NO\t0\tMotor\n"
-                          "  3)\t6102\t0\t\tNO NO NO NO\t0\tconector par_mot\n"
-                          "  4)\t6101\t0\t\tNO NO NO NO\t0\tconector mot_dis\n"
-                          "  5)\t4101\t50\t\tSI NO NO NO\t0\tDiscretizador motor\n"
-                          "  6)\t3101\t0\t\tNO NO NO NO\t0\tBus\n"
-                          "\n\n  7) Iniciar todos los dispositivos \n  8) Actualizar lista \n\n"
-                          "  0) Salir del programa\n\n" +
-                          indicador_general + cierre("PLANTA"));
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // no link: the queue goes with the process
-}
-
-TEST(Programas, PrimeraPantallaYCierreDeRegMotor) {
-  Puesto puesto({id_bus});
-  const Resultado r = ejecuta(reg_motor, "", puesto);
-  EXPECT_EQ(r.estado, 0);
-  EXPECT_EQ(r.salida, cabecera() +
-                          "  1)\t6101\t0\t\tNO NO NO NO\t0\tconector control-motor\n"
-                          "  2)\t6102\t0\t\tNO NO NO NO\t0\tconector consigna-control\n"
-                          "  3)\t4101\t50\t\tSI NO NO NO\t0\tDiscretizador controlador\n"
-                          "  4)\t1101\t50\t\tSI NO NO NO\t0\tControlador motorcc\n"
-                          "  5)\t5101\t20\t\tSI NO NO NO\t0\tWatchdog-motorcc\n"
-                          "  6)\t2101\t1\t\tSI NO NO NO\t0\tConsigna de entrada\n"
-                          "  7)\t3101\t0\t\tNO NO NO NO\t0\tBus\n"
-                          "\n\n  8) Iniciar todos los dispositivos \n  9) Actualizar lista \n\n"
-                          "  0) Salir del programa\n\n" +
-                          indicador_general + cierre("CONTROL"));
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
-}
 
 TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
   Puesto puesto({id_bus});

@@ -16,19 +16,31 @@ namespace {
 
 const char* const carpeta_cerrojos = "/tmp/pruebas_claves";
 
-// An exclusive lock on the key's file, held until the descriptor closes; -1 when another
-// test holds it.
-int cierra_clave(key_t clave) {
-  mkdir(carpeta_cerrojos, 0700);
+std::string nombre_cerrojo(key_t clave) {
   std::ostringstream nombre;
   nombre << carpeta_cerrojos << "/" << std::hex << static_cast<unsigned>(clave);
-  const int fd = open(nombre.str().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cerrojo de clave: " + nombre.str());
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  return nombre.str();
+}
+
+// An exclusive lock on the key's file, held until the descriptor closes; -1 when another
+// test holds it. Its holder removes the file before it lets go, so a lock taken on a file
+// that is no longer at its name is no claim: then the new file is tried.
+int cierra_clave(key_t clave) {
+  mkdir(carpeta_cerrojos, 0700);
+  const std::string nombre = nombre_cerrojo(clave);
+  for (;;) {
+    const int fd = open(nombre.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cerrojo de clave: " + nombre);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      return -1;
+    }
+    struct stat abierto, en_su_nombre;
+    if (fstat(fd, &abierto) == 0 && stat(nombre.c_str(), &en_su_nombre) == 0 &&
+        abierto.st_ino == en_su_nombre.st_ino && abierto.st_dev == en_su_nombre.st_dev)
+      return fd;
     close(fd);
-    return -1;
   }
-  return fd;
 }
 
 bool hay_cola(key_t clave) { return msgget(clave, 0) != -1 || errno != ENOENT; }
@@ -80,7 +92,10 @@ bool Puesto::reclama() {
 }
 
 void Puesto::libera() {
-  for (int fd : cerrojos) close(fd);
+  for (std::size_t i = 0; i < cerrojos.size(); ++i) {
+    unlink(nombre_cerrojo(claves[i]).c_str());
+    close(cerrojos[i]);
+  }
   cerrojos.clear();
   claves.clear();
   directorio.reset();

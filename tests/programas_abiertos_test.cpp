@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <sys/msg.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apoyo/hilos.h"
+#include "apoyo/pantallas.h"
+#include "apoyo/programa.h"
+
+// The programs that run without a controller process of their own kind: the two
+// stand-ins for the motor hardware and the three open-loop plants, as a user runs them.
+namespace {
+
+const auto sondeo = std::chrono::milliseconds(100);
+const std::string escrituras = "Nº escrituras efectivas:\t";
+
+double valor(const std::vector<std::string>& fila, int columna) {
+  return std::strtod(fila.at(static_cast<std::size_t>(columna)).c_str(), nullptr);
+}
+
+std::string cierre(const char* proceso) {
+  return std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
+}
+
+// Leaves with devices running; true when the exit texts came whole.
+bool sale(Programa& p, const char* proceso) {
+  return p.responde("0\n", cierre(proceso)) == cierre(proceso);
+}
+
+// From the general menu to the value prompt of a constant's screen, and back.
+void abre_valor(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  p.responde("1\n", indicador_pantalla);
+  p.responde("1\n", "Introduzca nuevo valor constante -> ");
+}
+
+void vuelve_al_menu(Programa& p) {
+  p.responde("0\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+}
+
+// Stops a running recorder, which writes its file, and starts it again at once; then
+// reads the file (still the earlier one when the run was too short to take a row).
+Datos graba(Programa& p, unsigned opcion, const std::string& ruta) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  p.responde("3\n", indicador_dispositivo);
+  p.responde("3\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return lee_datos(ruta);
+}
+
+// The rows of a motor record from the first one that holds the given speed: every
+// later one holds it too, with angle, current and alarm 0.
+std::size_t filas_con_lectura_fija(const Datos& datos, double velocidad) {
+  const int vel = datos.columna("Vel. angular"), pos = datos.columna("Pos. angular");
+  const int intensidad = datos.columna("Intensidad"), alarma = datos.columna("Alarma");
+  std::size_t i = 0;
+  while (i < datos.filas.size() && valor(datos.filas[i], vel) != velocidad) ++i;
+  const std::size_t desde = i;
+  for (; i < datos.filas.size(); ++i) {
+    const std::vector<std::string>& f = datos.filas[i];
+    EXPECT_EQ(valor(f, vel), velocidad) << "row " << i;
+    EXPECT_EQ(valor(f, pos), 0.0) << "row " << i;
+    EXPECT_EQ(valor(f, intensidad), 0.0) << "row " << i;
+    EXPECT_EQ(valor(f, alarma), 0.0) << "row " << i;
+  }
+  return datos.filas.size() - desde;
+}
+
+// Whether some row holds every one of the given column values.
+bool hay_fila(const Datos& datos, const std::vector<std::pair<const char*, double>>& buscada) {
+  for (const std::vector<std::string>& f : datos.filas) {
+    bool todos = true;
+    for (const auto& c : buscada) todos = todos && valor(f, datos.columna(c.first)) == c.second;
+    if (todos) return true;
+  }
+  return false;
+}
+
+double maximo(const Datos& datos, const char* columna) {
+  double m = -HUGE_VAL;
+  for (const std::vector<std::string>& f : datos.filas) m = std::fmax(m, valor(f, datos.columna(columna)));
+  return m;
+}
+
+const char* const cabecera_motor =
+    "#Tiempo\t\tVel. angular\t\tPos. angular\t\tIntensidad\t\tAlarma\t\tVoltaje_controlador\t\tConsigna motor";
+
+// Every queue key a program could build in the directory, whatever its bus id: a
+// key keeps only the low 8 bits of the id.
+std::vector<int> todas_las_claves() {
+  std::vector<int> ids;
+  for (int id = 1; id <= 256; ++id) ids.push_back(id);
+  return ids;
+}
+
+bool alguna_cola(const Puesto& puesto) {
+  for (int id : todas_las_claves())
+    if (puesto.cola_existe(id)) return true;
+  return false;
+}
+
+// The queue of a bus as msgctl sees it, and whether it holds a message of that type,
+// asked with a zero-size receive that fails without taking the message.
+msqid_ds estado_cola(const Puesto& puesto, int bus) {
+  msqid_ds estado{};
+  msgctl(puesto.cola(bus), IPC_STAT, &estado);
+  return estado;
+}
+
+bool hay_mensaje_de_tipo(const Puesto& puesto, int bus, long tipo) {
+  long buzon[2];
+  return msgrcv(puesto.cola(bus), buzon, 0, tipo, IPC_NOWAIT) == -1 && errno == E2BIG;
+}
+
+}  // namespace
+
+TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
+  Puesto puesto({3801});
+  Programa planta(programa("sim_motor_hw1"), puesto);
+  Programa control(programa("reg_motor_hw1"), puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  ASSERT_TRUE(control.espera(indicador_general));
+  inicia_todos(planta);
+  inicia_todos(control);
+  // Two seconds' worth of records (50 Hz) handed to the controller.
+  EXPECT_TRUE(espera_numero(control, 1, escrituras, 1, 100));
+
+  // The plant leaves first and leaves the queue to the controller, whose link drops
+  // back to the handshake; leaving then, the controller removes the queue.
+  EXPECT_TRUE(sale(planta, "PLANTA"));
+  EXPECT_EQ(planta.termina(), 0);
+  EXPECT_TRUE(puesto.cola_existe(3801));
+  EXPECT_TRUE(espera_texto(control, 8, "Cabec.Recibida:\t\t\tNO"));
+  EXPECT_TRUE(sale(control, "CONTROL"));
+  EXPECT_EQ(control.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(planta.errores() + control.errores(), "");
+
+  const Datos datos = lee_datos(puesto.ruta() + "/CONTROL_ID8801.dat");
+  ASSERT_EQ(datos.cabecera, (std::vector<std::string>{"# CONTROL_ID8801.dat", cabecera_motor}));
+  EXPECT_GE(filas_con_lectura_fija(datos, -234.375), 5u);
+  // A fixed reading below the set point 100: the integral term only grows.
+  const int voltaje = datos.columna("Voltaje_controlador");
+  for (std::size_t i = 1; i < datos.filas.size(); ++i)
+    EXPECT_GE(valor(datos.filas[i], voltaje), valor(datos.filas[i - 1], voltaje)) << "row " << i;
+  EXPECT_GT(valor(datos.filas.back(), voltaje), valor(datos.filas.front(), voltaje));
+}
+
+TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
+  Puesto puesto(todas_las_claves());
+  Programa p(programa("reg_motor_hw2"), puesto);
+  ASSERT_TRUE(p.espera(indicador_general));
+  EXPECT_FALSE(alguna_cola(puesto));
+  inicia_todos(p);
+  EXPECT_TRUE(espera_numero(p, 1, escrituras, 1, 50));
+  EXPECT_FALSE(alguna_cola(puesto));
+  EXPECT_TRUE(sale(p, "CONTROL"));
+  EXPECT_EQ(p.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(p.errores(), "");
+
+  const Datos datos = lee_datos(puesto.ruta() + "/CONTROL_ID8901.dat");
+  ASSERT_EQ(datos.cabecera, (std::vector<std::string>{"# CONTROL_ID8901.dat", cabecera_motor}));
+  EXPECT_GE(filas_con_lectura_fija(datos, 78.125), 5u);
+}
+
+TEST(ProgramasAbiertos, ElCarroLlegaAlDetectorSinPasarElFinYTomaElVoltajeEditado) {
+  Puesto puesto({3401});
+  Programa p(programa("sim_carro_abierto"), puesto);
+  ASSERT_TRUE(p.espera(indicador_general));
+  inicia_todos(p);
+  const std::string ruta = puesto.ruta() + "/PLANTA_ID8401.dat";
+
+  // Every row read on the way counts for the end stop.
+  double posicion_max = 0.0;
+  auto graba_y_busca = [&](const std::vector<std::pair<const char*, double>>& buscada) {
+    const Datos datos = graba(p, 9, ruta);
+    posicion_max = std::fmax(posicion_max, maximo(datos, "Posición"));
+    return hay_fila(datos, buscada);
+  };
+  // The trip takes about 10 s of the cart's own periods, which fall behind under load.
+  EXPECT_TRUE(espera([&] { return graba_y_busca({{"detector_derecha", 1.0}, {"Voltaje", 10.0}}); }, sondeo,
+                     std::chrono::seconds(120)));
+  abre_valor(p, 1);
+  EXPECT_NE(p.responde("-20\n", indicador_pantalla).find("\t\tValor:\t\t-20\n"), std::string::npos);
+  vuelve_al_menu(p);
+  EXPECT_TRUE(espera([&] { return graba_y_busca({{"Voltaje", -20.0}}); }, sondeo));
+
+  EXPECT_TRUE(sale(p, "PLANTA"));
+  EXPECT_EQ(p.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(p.errores(), "");
+  const Datos datos = lee_datos(ruta);
+  EXPECT_EQ(datos.cabecera, (std::vector<std::string>{"# PLANTA_ID8401.dat",
+                                                      "#Tiempo\t\tPosición\t\tVelocidad\t\tIntensidad\t\t"
+                                                      "detector_derecha\t\tdetector_izquierda\t\tAlarma\t\t"
+                                                      "Rozamiento\t\tVoltaje"}));
+  EXPECT_LE(std::fmax(posicion_max, maximo(datos, "Posición")), 0.15);
+}
+
+TEST(ProgramasAbiertos, ElDepositoAbiertoEscribeSusDosArchivosYSoloSuCabeceraALaCola) {
+  Puesto puesto({3601});
+  Programa p(programa("sim_deposito_abierto"), puesto);
+  ASSERT_TRUE(p.espera(indicador_general));
+  inicia_todos(p);
+  // The discretizer sends its header once and then only looks for a peer's: after a
+  // second of its periods (tank records taken off connector 7601) the queue still
+  // holds that one header.
+  EXPECT_TRUE(espera_numero(p, 10, escrituras, 0, 50));
+  const msqid_ds estado = estado_cola(puesto, 3601);
+  EXPECT_EQ(estado.msg_qnum, 1u);
+  EXPECT_EQ(estado.msg_cbytes, 36u);
+  EXPECT_TRUE(hay_mensaje_de_tipo(puesto, 3601, 4601 + 10000));
+  EXPECT_TRUE(sale(p, "PLANTA"));
+  EXPECT_EQ(p.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(p.errores(), "");
+
+  const Datos deposito = lee_datos(puesto.ruta() + "/PLANTA_ID8601.dat");
+  EXPECT_EQ(deposito.cabecera,
+            (std::vector<std::string>{"# PLANTA_ID8601.dat", "#Tiempo\t\tAltura\t\tCaudal salida\t\tAlarma"}));
+  const Datos entradas = lee_datos(puesto.ruta() + "/PLANTA_ID8602.dat");
+  EXPECT_EQ(entradas.cabecera, (std::vector<std::string>{"# PLANTA_ID8602.dat",
+                                                         "#Tiempo\t\tCaudal fuente\t\tCaudal fluctuación\t\t"
+                                                         "Caudal total entrada\t\tks descarga"}));
+  EXPECT_FALSE(entradas.filas.empty());
+
+  // Torricelli: outflow = c·a·sqrt(2g)·sqrt(level) with c from the source bounded by
+  // 0.79 and 0.81; both columns are printed to 6 digits.
+  const double k = static_cast<float>(0.01f * 4.427188724235731);
+  const double menor = 0.79f * k * (1 - 1e-5), mayor = 0.81f * k * (1 + 1e-5);
+  const int altura = deposito.columna("Altura"), salida = deposito.columna("Caudal salida");
+  ASSERT_GT(deposito.filas.size(), 1u);
+  for (std::size_t i = 1; i < deposito.filas.size(); ++i) {
+    const double h = valor(deposito.filas[i], altura), q = valor(deposito.filas[i], salida);
+    // A row may still show the tank's first record when nothing had taken it yet.
+    if (h == valor(deposito.filas[0], altura) && q == valor(deposito.filas[0], salida)) continue;
+    ASSERT_GT(h, 0.0) << "row " << i;
+    const double razon = q / std::sqrt(h);
+    EXPECT_GE(razon, menor) << "row " << i;
+    EXPECT_LE(razon, mayor) << "row " << i;
+  }
+}
+
+TEST(ProgramasAbiertos, ElMotorAbiertoTomaSuVoltajeYSuDiscretizadorNoEncuentraPar) {
+  Puesto puesto({3001});
+  Programa p(programa("sim_motor_abierto"), puesto);
+  ASSERT_TRUE(p.espera(indicador_general));
+  inicia_todos(p);
+
+  abre_valor(p, 1);
+  EXPECT_EQ(p.responde("150\n", "Introduzca nuevo valor constante -> "),
+            "\n\nEl valor introducido ha de estar entre el valor máximo y mínimo"
+            "\n\nIntroduzca nuevo valor constante -> ");
+  EXPECT_NE(p.responde("-12.5\n", indicador_pantalla).find("\t\tValor:\t\t-12.5\n"), std::string::npos);
+  vuelve_al_menu(p);
+  // Three more hand-overs of the source after the edit: the motor has read one made
+  // after it, carrying the new value.
+  const long long hechas = numero(muestra(p, 4), escrituras);
+  EXPECT_TRUE(espera_numero(p, 4, escrituras, 0, hechas + 3));
+
+  const std::string discretizador = "Codigo de retorno del Bus:\t\t-5\nEscribe a dispositivo:\t\tNO\n"
+                                    "Condición de alarma:\t\tNO";
+  EXPECT_TRUE(espera_texto(p, 7, discretizador));
+  EXPECT_EQ(estados(p.salida(), "Discretizador motor"), "SI SI NO NO");
+  EXPECT_TRUE(sale(p, "PLANTA"));
+  EXPECT_EQ(p.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  EXPECT_EQ(p.errores(), "");
+}
