@@ -27,11 +27,6 @@ const std::string enlace_activo = "Cabec.Recibida:\t\t\tSI\t\t\tSI";
 const std::string escrituras = "Nº escrituras efectivas:\t";
 const std::string retorno_del_bus = "Codigo de retorno del Bus:\t\t";
 
-std::string sale(Programa& p, const char* proceso) {
-  return p.responde("0\n", std::string("Salida del programa ") + proceso + "\n");
-}
-
-const std::string salida_con_hilos = "\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ";
 
 // ---------------------------------------------------------------- the queue, raw
 
@@ -166,10 +161,10 @@ TEST(Fallos, UnExtranoInundaLaColaDeUnParYElParSigueIntercambiando) {
   EXPECT_EQ(estados(menu_control, "Discretizador controlador"), "SI SI NO NO");
   EXPECT_EQ(estados(menu_control, "Controlador deposito"), "SI SI NO NO");
 
-  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos), std::string::npos);
+  EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_TRUE(espera_texto(control, bus_control, "Cabec.Recibida:\t\t\tNO"));
-  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos), std::string::npos);
+  EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
   EXPECT_EQ(planta.errores() + control.errores(), "");
@@ -280,7 +275,7 @@ TEST(Fallos, UnParConUnExtremoMuertoDeUnGolpe) {
     const std::string menu = actualiza_lista(queda);
     EXPECT_EQ(estados(menu, caso.queda.nombre_discretizador), "SI SI NO NO");
     EXPECT_EQ(estados(menu, caso.queda.nombre_dispositivo), "SI SI NO NO");
-    EXPECT_NE(sale(queda, caso.queda.proceso).find(salida_con_hilos), std::string::npos);
+    EXPECT_TRUE(sale(queda, caso.queda.proceso));
     EXPECT_EQ(queda.termina(), 0);
     EXPECT_EQ(queda.errores(), "");
 
@@ -363,7 +358,6 @@ class FallosConsola : public testing::TestWithParam<Consola> {};
 TEST_P(FallosConsola, CualquierRespuestaYLuegoFinDeEntrada) {
   const Consola& c = GetParam();
   const std::string binario = programa(c.nombre);
-  if (access(binario.c_str(), X_OK) != 0) GTEST_SKIP() << c.nombre << " is not built";
   const std::string nombre = c.nombre;
   const std::string final = std::string("\n\nSalida del menú\n\nSalida del programa ") +
                             (nombre.compare(0, 4, "sim_") == 0 ? "PLANTA" : "CONTROL") + "\n";
@@ -416,7 +410,7 @@ TEST(Fallos, SinDirectorioDeTrabajoElGrabadorLoDiceYElProgramaSigue) {
   EXPECT_EQ(estados(menu, "Grabador"), "SI NO NO NO");
   EXPECT_EQ(estados(menu, "Depósito"), "SI SI NO NO");
 
-  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos), std::string::npos);
+  EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_EQ(planta.errores(), "ERROR: No se pudo escribir el archivo de datos PLANTA_ID8701.dat\n");
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});

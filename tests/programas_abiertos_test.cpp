@@ -23,15 +23,6 @@ double valor(const std::vector<std::string>& fila, int columna) {
   return std::strtod(fila.at(static_cast<std::size_t>(columna)).c_str(), nullptr);
 }
 
-std::string cierre(const char* proceso) {
-  return std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
-}
-
-// Leaves with devices running; true when the exit texts came whole.
-bool sale(Programa& p, const char* proceso) {
-  return p.responde("0\n", cierre(proceso)) == cierre(proceso);
-}
-
 // From the general menu to the value prompt of a constant's screen, and back.
 void abre_valor(Programa& p, unsigned opcion) {
   p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
@@ -133,13 +124,7 @@ TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
 
   // The plant leaves first and leaves the queue to the controller, whose link drops
   // back to the handshake; leaving then, the controller removes the queue.
-  EXPECT_TRUE(sale(planta, "PLANTA"));
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_TRUE(puesto.cola_existe(3801));
-  EXPECT_TRUE(espera_texto(control, 8, "Cabec.Recibida:\t\t\tNO"));
-  EXPECT_TRUE(sale(control, "CONTROL"));
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  sale_escalonado(planta, "PLANTA", control, "CONTROL", 8, puesto, 3801);
   EXPECT_EQ(planta.errores() + control.errores(), "");
 
   const Datos datos = lee_datos(puesto.ruta() + "/CONTROL_ID8801.dat");

@@ -57,11 +57,6 @@ void inicia_o_detiene(Programa& p, unsigned opcion) {
   p.responde("0\n", indicador_general);
 }
 
-std::string sale(Programa& p, const char* proceso) {
-  return p.responde("0\n", std::string("Salida del programa ") + proceso + "\n");
-}
-
-const std::string salida_con_hilos = "\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ";
 
 // Rows of the data file at which the road triangle turns, from row desde on.
 std::vector<std::size_t> vueltas_de_calzada(const Datos& datos, std::size_t desde) {
@@ -110,7 +105,7 @@ TEST(ProgramasAmortiguador, SinControladorElActuadorQuedaEnCeroYElArchivoSigueSu
   EXPECT_EQ(calzada_fuera, 0u);
   EXPECT_GT(perturbacion_fuera, 0u);
 
-  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
+  EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // never linked: the queue goes with the process
   EXPECT_EQ(planta.errores(), "");
@@ -135,15 +130,9 @@ TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
   // byte the controller then takes up.
   EXPECT_EQ(fila(control.salida(), 4).estados.substr(0, 8), "SI SI NO");
 
-  // The plant leaves first: its recorder writes the file and its bus closes the link...
-  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_TRUE(puesto.cola_existe(bus_amortiguador));
-  // ...so the controller drops back to the handshake and, leaving, removes the queue.
-  EXPECT_TRUE(espera([&] { return muestra(control, 7).find(sin_enlace) != std::string::npos; }, sondeo));
-  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  // The plant leaves first: its recorder writes the file and its bus closes the link, so
+  // the controller drops back to the handshake and, leaving, removes the queue.
+  sale_escalonado(planta, "PLANTA", control, "CONTROL", 7, puesto, bus_amortiguador);
   EXPECT_EQ(planta.errores() + control.errores(), "");
 
   const Datos datos = lee_datos(puesto.ruta() + "/PLANTA_ID8201.dat");
@@ -193,11 +182,11 @@ TEST(ProgramasAmortiguador, LosDosLazosCombinadosSeEnlazanPorSeparado) {
 
   // The controller leaves first, closing both links; the plant's discretizers take the
   // closing messages, so the plant, leaving last, removes the queue.
-  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
+  EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
   EXPECT_TRUE(puesto.cola_existe(bus_combinado));
   EXPECT_TRUE(espera_enlaces(planta, 13, sin_enlace, sin_enlace));
-  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
+  EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
   EXPECT_EQ(planta.errores() + control.errores(), "");
@@ -219,13 +208,13 @@ TEST(ProgramasAmortiguador, ConUnSoloDiscretizadorDelControladorSoloSuEnlaceSeAc
   EXPECT_EQ(refresca(planta, 12).estados, "SI SI NO NO");
 
   // The plant leaves first with one link up: one closing message, and the queue stays...
-  EXPECT_NE(sale(planta, "PLANTA").find(salida_con_hilos + "PLANTA\n"), std::string::npos);
+  EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_TRUE(puesto.cola_existe(bus_combinado));
   // ...which drops the controller's motor link back to the handshake: no link is up when
   // it leaves, so it removes the queue.
   EXPECT_TRUE(espera_enlaces(control, 12, sin_enlace, nunca_enlazado));
-  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
+  EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
   EXPECT_EQ(planta.errores() + control.errores(), "");
@@ -250,7 +239,7 @@ TEST(ProgramasAmortiguador, ElWatchdogDetieneAlControladorNoIniciadoYElOtroSigue
   const std::string despues = muestra(control, 11);
   EXPECT_NE(despues.find("\tNO\t0\tOK\n"), std::string::npos) << despues;
 
-  EXPECT_NE(sale(control, "CONTROL").find(salida_con_hilos + "CONTROL\n"), std::string::npos);
+  EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // its discretizers never ran
   EXPECT_EQ(control.errores(), "");

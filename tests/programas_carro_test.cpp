@@ -79,7 +79,7 @@ TEST(ProgramasCarro, SinRegCarroElCarroQuedaEnReposo) {
       [&] { return numero(planta.responde("1\n", indicador_dispositivo), "Filas creadas: ") >= 20; },
       sondeo));
   planta.responde("0\n", indicador_general);
-  planta.responde("0\n", "Salida del programa PLANTA\n");
+  EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // no link: the queue goes with the process
   EXPECT_EQ(planta.errores(), "");
@@ -128,27 +128,11 @@ TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEn
   EXPECT_LE(mayor_conteo, 500);
 
   // The plant leaves first, before the cart can reach the left detector: it closes the
-  // link and leaves the queue to the controller...
-  EXPECT_NE(planta.responde("0\n", "Salida del programa PLANTA\n").find("\n\nDeteniendo hilos... OK\n"),
-            std::string::npos);
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_TRUE(puesto.cola_existe(id_bus));
+  // link and leaves the queue to the controller, which drops back to the handshake and,
+  // leaving, removes the queue.
   control.responde("0\n", indicador_dispositivo);
   control.responde("0\n", indicador_general);
-  // ...whose discretizer takes the closing message and drops back to the handshake,
-  EXPECT_TRUE(espera(
-      [&] {
-        control.responde(std::to_string(opcion_bus_control) + "\n", indicador_dispositivo);
-        const std::string pantalla = control.responde("1\n", indicador_dispositivo);
-        control.responde("0\n", indicador_general);
-        return pantalla.find("Cabec.Recibida:\t\t\tNO") != std::string::npos;
-      },
-      sondeo));
-  // so leaving with no link up, the controller removes the queue.
-  EXPECT_NE(control.responde("0\n", "Salida del programa CONTROL\n").find("\n\nDeteniendo hilos... OK\n"),
-            std::string::npos);
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  sale_escalonado(planta, "PLANTA", control, "CONTROL", opcion_bus_control, puesto, id_bus);
   EXPECT_EQ(planta.errores() + control.errores(), "");
 
   // The voltage the cart was given, and the right detector, sample by sample.

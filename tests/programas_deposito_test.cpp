@@ -32,9 +32,6 @@ std::string kbytes(std::size_t filas) {
   return texto.str();
 }
 
-std::string sale(Programa& p, const char* proceso) {
-  return p.responde("0\n", std::string("Salida del programa ") + proceso + "\n");
-}
 
 }  // namespace
 
@@ -91,7 +88,7 @@ TEST(ProgramasDeposito, SinControlElDepositoSeVaciaYElArchivoTieneCadaFilaContad
   EXPECT_LT(anterior, 0.1);
   EXPECT_EQ(datos.filas.back()[ks], "0.8");
 
-  sale(planta, "PLANTA");
+  EXPECT_TRUE(sale(planta, "PLANTA"));
   EXPECT_EQ(planta.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});  // no link: the queue goes with the process
   EXPECT_EQ(planta.errores(), "");
@@ -124,7 +121,7 @@ TEST(ProgramasDeposito, SinPlantaNiControladorElWatchdogInhabilitaAlControlador)
             std::string::npos);
   control.responde("0\n", indicador_general);
 
-  sale(control, "CONTROL");
+  EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
   EXPECT_EQ(control.errores(), "");
@@ -150,16 +147,9 @@ TEST(ProgramasDeposito, ElLazoLlevaElCaudalDelControladorAlDepositoYSeCierraEnOr
   ASSERT_TRUE(espera_numero(planta, grabador, filas_creadas, 0, filas + 1));
 
   // The plant leaves first: its recorder writes the file on the way out, it closes the
-  // link and leaves the queue to the controller...
-  sale(planta, "PLANTA");
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_TRUE(puesto.cola_existe(id_bus));
-  // ...whose discretizer takes the closing message and drops back to the handshake,
-  EXPECT_TRUE(espera_texto(control, bus, "Cabec.Recibida:\t\t\tNO"));
-  // so leaving with no link up, the controller removes the queue.
-  sale(control, "CONTROL");
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  // link and leaves the queue to the controller, which drops back to the handshake and,
+  // leaving, removes the queue.
+  sale_escalonado(planta, "PLANTA", control, "CONTROL", bus, puesto, id_bus);
   EXPECT_EQ(planta.errores() + control.errores(), "");
 
   // Below the set point 1 the controller asks for its maximum inflow, 0.05.

@@ -48,19 +48,8 @@ TEST(Programas, ElLazoDelMotorEnlazaFuncionaYSeCierraEnOrden) {
   EXPECT_EQ(alarmas_del_ultimo_menu(planta.salida()), "NONONONONONO");
   EXPECT_EQ(alarmas_del_ultimo_menu(control.salida()), "NONONONONONONO");
 
-  // The plant leaves first: it closes the link and leaves the queue to the controller...
-  EXPECT_NE(planta.responde("0\n", "Salida del programa PLANTA\n")
-                .find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa PLANTA\n"),
-            std::string::npos);
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_TRUE(puesto.cola_existe(id_bus));
-  // ...whose discretizer takes the closing message and drops back to the handshake,
-  EXPECT_TRUE(espera_texto(control, 7, "Cabec.Recibida:\t\t\tNO"));
-  // so leaving with no link up, the controller removes the queue.
-  EXPECT_NE(control.responde("0\n", "Salida del programa CONTROL\n")
-                .find("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa CONTROL\n"),
-            std::string::npos);
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  // The plant leaves first: it closes the link and leaves the queue to the controller,
+  // whose discretizer drops back to the handshake and, leaving, removes the queue.
+  sale_escalonado(planta, "PLANTA", control, "CONTROL", 7, puesto, id_bus);
   EXPECT_EQ(planta.errores() + control.errores(), "");
 }

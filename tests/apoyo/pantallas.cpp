@@ -1,5 +1,7 @@
 #include "apoyo/pantallas.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -78,4 +80,21 @@ bool espera_numero(Programa& p, unsigned opcion, const std::string& etiqueta, un
 
 bool espera_texto(Programa& p, unsigned opcion, const std::string& texto) {
   return espera([&] { return muestra(p, opcion).find(texto) != std::string::npos; }, sondeo);
+}
+
+bool sale(Programa& p, const char* proceso) {
+  const std::string cierre =
+      std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
+  return p.responde("0\n", cierre) == cierre;
+}
+
+void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,
+                     const char* proceso_segundo, unsigned bus_segundo, Puesto& puesto, int bus) {
+  EXPECT_TRUE(sale(primero, proceso_primero));
+  EXPECT_EQ(primero.termina(), 0);
+  EXPECT_TRUE(puesto.cola_existe(bus));
+  EXPECT_TRUE(espera_texto(segundo, bus_segundo, "Cabec.Recibida:\t\t\tNO"));
+  EXPECT_TRUE(sale(segundo, proceso_segundo));
+  EXPECT_EQ(segundo.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
 }

@@ -31,6 +31,16 @@ std::string estados(const std::string& salida, const std::string& nombre);
 // Prints the general menu again and gives the row of option opcion in it.
 Fila refresca(Programa& p, unsigned opcion);
 
+// Leaves with devices running (answer 0); true when what it printed is exactly the closing
+// of a program that stopped its devices.
+bool sale(Programa& p, const char* proceso);
+
+// The staggered exit of a linked pair, one link on the bus: primero leaves while linked and
+// the queue stays for segundo, whose link (its bus screen is option bus_segundo) drops back
+// to the handshake; leaving with no link up, segundo removes the queue.
+void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,
+                     const char* proceso_segundo, unsigned bus_segundo, Puesto& puesto, int bus);
+
 // Poll device opcion's screen, with a generous bound, until a number there reaches minimo
 // or until it holds texto.
 bool espera_numero(Programa& p, unsigned opcion, const std::string& etiqueta, unsigned columna,
