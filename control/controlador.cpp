@@ -122,9 +122,7 @@ void Control_PID<float>::propiedades() {
                 << "\n\t2) Modificar valor I"
                 << "\n\t3) Modificar valor D";
     } else {
-      std::cout << "\n\nLos valores no son modificables en este momento, hasta que los procese el dispositivo."
-                << "\nSi el dispositivo está parado/pausado hay que iniciarlo para hacer efectivos los cambios"
-                << "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir.";
+      std::cout << texto_cambio_pendiente;
     }
     std::cout << "\n\n\t0) Salir"
               << "\n\n---------------------------------------------------------------------\n"

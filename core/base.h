@@ -13,6 +13,13 @@
 // How every screen and report shows a flag.
 inline const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
 
+// What an edit screen offers in place of its edits while a change waits for the device,
+// or while the device does not run to take one.
+inline const char* const texto_cambio_pendiente =
+    "\n\nLos valores no son modificables en este momento, hasta que los procese el dispositivo."
+    "\nSi el dispositivo está parado/pausado hay que iniciarlo para hacer efectivos los cambios"
+    "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir.";
+
 // Gate that any thread may close or open; the device thread passes it once per period.
 class Pausador {
  public:

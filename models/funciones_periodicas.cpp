@@ -127,9 +127,7 @@ void Periodica::propiedades() {
                 << "\n\t4) Modificar valor superior"
                 << "\n\t5) Modificar valor inferior";
     else
-      std::cout << "\n\nLos valores no son modificables en este momento, hasta que los procese el dispositivo."
-                << "\nSi el dispositivo está parado/pausado hay que iniciarlo para hacer efectivos los cambios"
-                << "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir.";
+      std::cout << texto_cambio_pendiente;
     std::cout << "\n\n\t0) Salir" << raya << "\nSeleccione opción -> ";
     const unsigned opcion = lee_opcion_pantalla();
     if (opcion == 0) return;
