@@ -1,4 +1,4 @@
-// Allocations per period of every device class: its step chain is specified to
+// Allocations per period of every device class: its step chain is meant to
 // allocate nothing, so every row should read 0. A new class is one line in casos.
 #include <benchmark/benchmark.h>
 
