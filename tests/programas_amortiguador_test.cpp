@@ -40,14 +40,15 @@ std::vector<std::string> enlaces(Programa& p, unsigned opcion_bus) {
   return {primero.substr(primero.find("<<DISCRETIZADOR 1 >>")), segundo};
 }
 
+// Whether each record of a two-link bus screen holds its expected row.
+bool enlaces_son(Programa& p, unsigned opcion_bus, const std::string& primero, const std::string& segundo) {
+  const std::vector<std::string> e = enlaces(p, opcion_bus);
+  return e[0].find(primero) != std::string::npos && e[1].find(segundo) != std::string::npos;
+}
+
 // Polls a two-link bus screen until each record holds its expected row.
 bool espera_enlaces(Programa& p, unsigned opcion_bus, const std::string& primero, const std::string& segundo) {
-  return espera(
-      [&] {
-        const std::vector<std::string> e = enlaces(p, opcion_bus);
-        return e[0].find(primero) != std::string::npos && e[1].find(segundo) != std::string::npos;
-      },
-      sondeo);
+  return espera([&] { return enlaces_son(p, opcion_bus, primero, segundo); }, sondeo);
 }
 
 // The first device command of a device's menu: start when it is stopped, stop when it runs.
@@ -182,13 +183,8 @@ TEST(ProgramasAmortiguador, LosDosLazosCombinadosSeEnlazanPorSeparado) {
 
   // The controller leaves first, closing both links; the plant's discretizers take the
   // closing messages, so the plant, leaving last, removes the queue.
-  EXPECT_TRUE(sale(control, "CONTROL"));
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_TRUE(puesto.cola_existe(bus_combinado));
-  EXPECT_TRUE(espera_enlaces(planta, 13, sin_enlace, sin_enlace));
-  EXPECT_TRUE(sale(planta, "PLANTA"));
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  sale_escalonado(control, "CONTROL", planta, "PLANTA", [&] { return enlaces_son(planta, 13, sin_enlace, sin_enlace); },
+                  puesto, bus_combinado);
   EXPECT_EQ(planta.errores() + control.errores(), "");
 }
 
@@ -208,15 +204,10 @@ TEST(ProgramasAmortiguador, ConUnSoloDiscretizadorDelControladorSoloSuEnlaceSeAc
   EXPECT_EQ(refresca(planta, 12).estados, "SI SI NO NO");
 
   // The plant leaves first with one link up: one closing message, and the queue stays...
-  EXPECT_TRUE(sale(planta, "PLANTA"));
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_TRUE(puesto.cola_existe(bus_combinado));
   // ...which drops the controller's motor link back to the handshake: no link is up when
   // it leaves, so it removes the queue.
-  EXPECT_TRUE(espera_enlaces(control, 12, sin_enlace, nunca_enlazado));
-  EXPECT_TRUE(sale(control, "CONTROL"));
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  sale_escalonado(planta, "PLANTA", control, "CONTROL",
+                  [&] { return enlaces_son(control, 12, sin_enlace, nunca_enlazado); }, puesto, bus_combinado);
   EXPECT_EQ(planta.errores() + control.errores(), "");
 }
 

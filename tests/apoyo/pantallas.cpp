@@ -90,10 +90,18 @@ bool sale(Programa& p, const char* proceso) {
 
 void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,
                      const char* proceso_segundo, unsigned bus_segundo, Puesto& puesto, int bus) {
+  sale_escalonado(primero, proceso_primero, segundo, proceso_segundo,
+                  [&] { return muestra(segundo, bus_segundo).find("Cabec.Recibida:\t\t\tNO") != std::string::npos; },
+                  puesto, bus);
+}
+
+void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,
+                     const char* proceso_segundo, const std::function<bool()>& caido, Puesto& puesto,
+                     int bus) {
   EXPECT_TRUE(sale(primero, proceso_primero));
   EXPECT_EQ(primero.termina(), 0);
   EXPECT_TRUE(puesto.cola_existe(bus));
-  EXPECT_TRUE(espera_texto(segundo, bus_segundo, "Cabec.Recibida:\t\t\tNO"));
+  EXPECT_TRUE(espera(caido, sondeo));
   EXPECT_TRUE(sale(segundo, proceso_segundo));
   EXPECT_EQ(segundo.termina(), 0);
   EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});

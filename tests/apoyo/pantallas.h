@@ -1,6 +1,7 @@
 #ifndef APOYO_PANTALLAS_H
 #define APOYO_PANTALLAS_H
 
+#include <functional>
 #include <string>
 
 #include "apoyo/programa.h"
@@ -40,6 +41,10 @@ bool sale(Programa& p, const char* proceso);
 // to the handshake; leaving with no link up, segundo removes the queue.
 void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,
                      const char* proceso_segundo, unsigned bus_segundo, Puesto& puesto, int bus);
+// The same on a bus of several links: segundo has dropped back once caido holds (polled).
+void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,
+                     const char* proceso_segundo, const std::function<bool()>& caido, Puesto& puesto,
+                     int bus);
 
 // Poll device opcion's screen, with a generous bound, until a number there reaches minimo
 // or until it holds texto.
