@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "console/lectura.h"
+#include "console/senales.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ int Interactivo::ejecutar(bool borrar) {
     std::cerr << "\nERROR: No se cargó ningún elemento en el menú interactivo\n";
     return -1;
   }
+  const Salida_por_senal por_senal;
   const unsigned n = static_cast<unsigned>(dispositivos.size());
   for (;;) {
     const unsigned v = menu_general();

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <limits>
 
+#include "console/senales.h"
+
 // One number per prompt from standard input, after flushing the prompt.
 enum class resultado_lectura { leido, ilegible, fin };
 
@@ -16,8 +18,11 @@ resultado_lectura lee_numero(T& valor) {
   // End of input only when no answer is left: a number out of range that runs into
   // the end is still an answer.
   std::cin >> std::ws;
-  if (std::cin.eof()) return resultado_lectura::fin;
-  if (std::cin >> valor) return resultado_lectura::leido;
+  if (std::cin.eof() || salida_pedida()) return resultado_lectura::fin;
+  const bool leido = static_cast<bool>(std::cin >> valor);
+  // An answer that was waiting when the program was told to end is not applied.
+  if (salida_pedida()) return resultado_lectura::fin;
+  if (leido) return resultado_lectura::leido;
   std::cin.clear();
   std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return resultado_lectura::ilegible;

@@ -20,6 +20,22 @@ int microsegundos_de_periodo(unsigned frecuencia) {
 // refusal leaves the default, which costs precision only.
 void holgura_minima() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
+// A new thread takes its creator's signal mask: while one lives, the signals that end the
+// program are blocked in the creating thread, so the device thread is born without them.
+class Sin_senales_de_salida {
+ public:
+  Sin_senales_de_salida() {
+    sigset_t senales;
+    sigemptyset(&senales);
+    for (int s : senales_de_salida) sigaddset(&senales, s);
+    pthread_sigmask(SIG_BLOCK, &senales, &anterior);
+  }
+  ~Sin_senales_de_salida() { pthread_sigmask(SIG_SETMASK, &anterior, nullptr); }
+
+ private:
+  sigset_t anterior;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- Pausador
@@ -94,6 +110,7 @@ void Dispositivo::rutina() {
 }
 
 std::thread Dispositivo::RutinaThread() {
+  const Sin_senales_de_salida mascara;
   return std::thread([this] {
     holgura_minima();
     rutina();

@@ -1,6 +1,8 @@
 #ifndef CORE_BASE_H
 #define CORE_BASE_H
 
+#include <signal.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -12,6 +14,10 @@
 
 // How every screen and report shows a flag.
 inline const char* si_no(bool valor) { return valor ? "SI" : "NO"; }
+
+// Ctrl-C, kill and a closed terminal: the console's thread takes them and ends the
+// program as the answer 0 does; device threads are born with them blocked.
+inline constexpr int senales_de_salida[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What an edit screen offers in place of its edits while a change waits for the device,
 // or while the device does not run to take one.

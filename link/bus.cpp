@@ -1,8 +1,13 @@
 #include "link/bus.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -27,12 +32,36 @@ ssize_t recibe(int cola, void* mensaje, std::size_t cuerpo, long tipo, int opcio
   return msgrcv(cola, mensaje, cuerpo, tipo, IPC_NOWAIT | opciones);
 }
 
+// A process that runs, or that this one may not signal, is still there.
+bool vive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// Messages that a run which ended without closing left behind would be taken for a new
+// peer's. They go when neither the queue's last sender nor its last receiver runs; a queue
+// that a running process uses is left as it is. The look and the emptying are one step
+// under the directory's lock, so of two processes started at the same moment the second
+// sees the first as the last receiver and never takes what the first sends after.
+void retira_restos(int cola) {
+  const int directorio = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directorio != -1) flock(directorio, LOCK_EX);
+  msqid_ds estado;
+  if (msgctl(cola, IPC_STAT, &estado) == 0 && !vive(estado.msg_lspid) && !vive(estado.msg_lrpid)) {
+    struct {
+      long tipo;
+      unsigned char cuerpo[sizeof(plantilla_datos_discretizador_sv)];
+    } resto;
+    for (msgqnum_t i = 0; i < estado.msg_qnum; ++i)
+      if (msgrcv(cola, &resto, sizeof resto.cuerpo, 0, IPC_NOWAIT | MSG_NOERROR) == -1) break;
+  }
+  if (directorio != -1) close(directorio);
+}
+
 // An existing queue that grants anything to other users is not ours to trust.
 int abre_cola(key_t clave) {
   const int cola = msgget(clave, IPC_CREAT | 0660);
   if (cola == -1) return -1;
   msqid_ds estado;
   if (msgctl(cola, IPC_STAT, &estado) != 0 || (estado.msg_perm.mode & 0007) != 0) return -1;
+  retira_restos(cola);
   return cola;
 }
 
