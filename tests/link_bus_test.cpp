@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -957,3 +958,51 @@ TEST(LinkDiscretizador, MotorHW2EnMarchaDaSuLecturaFija) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------- leftovers of a crashed run
+
+// A queue that holds what a run which ended without closing left (its messages from a
+// process that no longer runs): the bus takes them out before its first handshake, so no
+// stale header passes for the peer's. A queue whose last sender or last receiver still runs
+// (this test's own process here) is in use and stays as it is.
+TEST_F(LinkBus, RestosDeUnaEjecucionQueNoCerro) {
+  struct Caso {
+    const char* nombre;
+    bool remitente_vive;
+    bool receptor_vive;
+    unsigned quedan;
+  } const casos[] = {
+      {"sender and receiver gone", false, false, 0},
+      {"the last sender runs", true, false, 2},
+      {"the last receiver runs", false, true, 1},
+  };
+  const Bytes restos = cabecera_control(0);
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    ASSERT_NE(crea_cola(), -1);
+    if (caso.remitente_vive) {
+      envia_crudo(tipo_control, restos);
+      envia_crudo(tipo_control, restos);
+    } else {
+      const pid_t hijo = fork();
+      ASSERT_NE(hijo, -1);
+      if (hijo == 0) {
+        Bytes m(sizeof(long) + restos.size());
+        std::memcpy(m.data(), &tipo_control, sizeof tipo_control);
+        std::memcpy(m.data() + sizeof(long), restos.data(), restos.size());
+        const bool enviados = msgsnd(cola(), m.data(), restos.size(), IPC_NOWAIT) == 0 &&
+                              msgsnd(cola(), m.data(), restos.size(), IPC_NOWAIT) == 0;
+        _exit(enviados ? 0 : 1);
+      }
+      int estado = -1;
+      ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
+      ASSERT_EQ(estado, 0);
+    }
+    if (caso.receptor_vive) ASSERT_TRUE(recibe_crudo(tipo_control).has_value());
+    {
+      Bus bus(id_bus, planta_k);
+      EXPECT_EQ(en_cola(), caso.quedan);
+    }
+    EXPECT_EQ(cola(), -1);  // no link was up: the bus removed it
+  }
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/msg.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,13 @@ const std::string archivo_datos = "/PLANTA_ID8501.dat";
 const unsigned opcion_grabador = 7;     // in sim_carro's general menu
 const unsigned opcion_controlador = 5;  // in reg_carro's
 const unsigned opcion_bus_control = 9;
+const unsigned opcion_conector_planta = 4;   // sim_carro's conector car_dis
+const unsigned opcion_conector_control = 1;  // reg_carro's conector control-carro
+const unsigned opcion_bus_planta = 6;
+const std::string enlace_activo = "Cabec.Recibida:\t\t\tSI\t\t\tSI";
+const std::string enlace_caido = "Cabec.Recibida:\t\t\tNO";
+// The second column counts what the discretizer handed to the device.
+const std::string escrituras = "Nº escrituras efectivas:\t";
 const auto sondeo = std::chrono::milliseconds(100);
 
 // Under the sanitizers and parallel load the cart may take minutes to reach its
@@ -63,6 +73,35 @@ bool sigue_el_trayecto(const std::vector<std::string>& etapas) {
       return false;
   }
   return i == etapas.size();
+}
+
+std::string cierre(const char* proceso) {
+  return std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
+}
+
+// Both ends exchange: each discretizer has handed its device a second's worth of records
+// more than it had when asked.
+void intercambian(Programa& planta, Programa& control) {
+  ASSERT_TRUE(espera_texto(planta, opcion_bus_planta, enlace_activo));
+  ASSERT_TRUE(espera_texto(control, opcion_bus_control, enlace_activo));
+  for (auto [p, opcion] : {std::pair<Programa*, unsigned>{&planta, opcion_conector_planta},
+                           std::pair<Programa*, unsigned>{&control, opcion_conector_control}}) {
+    const long long antes = numero(muestra(*p, opcion), escrituras, 1);
+    ASSERT_TRUE(espera_numero(*p, opcion, escrituras, 1, antes + 50));
+  }
+}
+
+// The rows of a run in which the controller drove the cart, either way.
+std::size_t filas_a_60_voltios(const Datos& datos) {
+  const int voltaje = datos.columna("Voltaje");
+  return std::count_if(datos.filas.begin(), datos.filas.end(), [&](const std::vector<std::string>& fila) {
+    return fila.at(voltaje) == "60" || fila.at(voltaje) == "-60";
+  });
+}
+
+void mata(Programa& p) {
+  ASSERT_EQ(kill(p.pid(), SIGKILL), 0);
+  EXPECT_EQ(p.termina(), -1);
 }
 
 }  // namespace
@@ -141,4 +180,106 @@ TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEn
   ASSERT_GE(datos.columna("Voltaje"), 0);
   const std::vector<std::string> recorrido = etapas(datos);
   EXPECT_TRUE(sigue_el_trayecto(recorrido)) << testing::PrintToString(recorrido);
+}
+
+// Ctrl-C on either end of a linked pair: that end leaves as after the answer 0, closing its
+// link, so the end that stays drops back to the handshake; started again in the same
+// directory, the end links with it and the cart is driven again.
+TEST(ProgramasCarro, UnExtremoInterrumpidoConCtrlCVuelveAEnlazarAlArrancarDeNuevo) {
+  for (const bool planta_interrumpida : {true, false}) {
+    SCOPED_TRACE(planta_interrumpida ? "la planta" : "el controlador");
+    Puesto puesto({id_bus});
+    auto planta = std::make_unique<Programa>(sim_carro, puesto);
+    auto control = std::make_unique<Programa>(reg_carro, puesto);
+    ASSERT_TRUE(planta->espera(indicador_general));
+    ASSERT_TRUE(control->espera(indicador_general));
+    inicia_todos(*planta);
+    inicia_todos(*control);
+    intercambian(*planta, *control);
+
+    std::unique_ptr<Programa>& interrumpido = planta_interrumpida ? planta : control;
+    Programa& queda = planta_interrumpida ? *control : *planta;
+    const char* proceso = planta_interrumpida ? "PLANTA" : "CONTROL";
+    EXPECT_EQ(interrumpido->recibe_senal(SIGINT, cierre(proceso)), cierre(proceso));
+    EXPECT_EQ(interrumpido->termina(), 0);
+    EXPECT_EQ(interrumpido->errores(), "");
+    EXPECT_TRUE(espera_texto(queda, planta_interrumpida ? opcion_bus_control : opcion_bus_planta, enlace_caido));
+
+    interrumpido = std::make_unique<Programa>(planta_interrumpida ? sim_carro : reg_carro, puesto);
+    ASSERT_TRUE(interrumpido->espera(indicador_general));
+    inicia_todos(*interrumpido);
+    intercambian(*planta, *control);
+    sale_escalonado(*planta, "PLANTA", *control, "CONTROL", opcion_bus_control, puesto, id_bus);
+    EXPECT_EQ(planta->errores() + control->errores(), "");
+    EXPECT_GT(filas_a_60_voltios(lee_datos(puesto.ruta() + archivo_datos)), 0u);
+  }
+}
+
+// A crashed run's leftovers: the pair linked, the plant killed, a new plant run alone under
+// the stuck controller until its header is out, then both killed. Their messages stay in
+// the queue, but a fresh pair takes none of them for its peer's: it links and drives the cart.
+TEST(ProgramasCarro, TrasUnaCaidaUnParNuevoEnlazaYMueveElCarro) {
+  Puesto puesto({id_bus});
+  {
+    Programa planta(sim_carro, puesto);
+    Programa control(reg_carro, puesto);
+    ASSERT_TRUE(planta.espera(indicador_general));
+    ASSERT_TRUE(control.espera(indicador_general));
+    inicia_todos(planta);
+    inicia_todos(control);
+    intercambian(planta, control);
+    mata(planta);
+    Programa otra_planta(sim_carro, puesto);
+    ASSERT_TRUE(otra_planta.espera(indicador_general));
+    inicia_todos(otra_planta);
+    // Its header went out and the controller's data is behind it: the last sender is this plant.
+    ASSERT_TRUE(espera([&] {
+      msqid_ds estado;
+      return msgctl(puesto.cola(id_bus), IPC_STAT, &estado) == 0 && estado.msg_lspid == otra_planta.pid();
+    }));
+    mata(otra_planta);
+    mata(control);
+  }
+  msqid_ds estado;
+  ASSERT_EQ(msgctl(puesto.cola(id_bus), IPC_STAT, &estado), 0);
+  ASSERT_GT(estado.msg_qnum, 0u);
+
+  Programa planta(sim_carro, puesto);
+  Programa control(reg_carro, puesto);
+  ASSERT_TRUE(planta.espera(indicador_general));
+  ASSERT_TRUE(control.espera(indicador_general));
+  inicia_todos(planta);
+  inicia_todos(control);
+  intercambian(planta, control);
+  sale_escalonado(planta, "PLANTA", control, "CONTROL", opcion_bus_control, puesto, id_bus);
+  EXPECT_EQ(planta.errores() + control.errores(), "");
+  EXPECT_GT(filas_a_60_voltios(lee_datos(puesto.ruta() + archivo_datos)), 0u);
+}
+
+// Two ends of a pair started at the same moment on a crashed run's leftovers, each starting
+// its devices before it has even shown its menu: whichever takes the leftovers out, neither
+// takes what the other has sent, and they link, time after time.
+TEST(ProgramasCarro, DosExtremosArrancadosALaVezSobreRestosEnlazan) {
+  for (int vez = 0; vez < 10; ++vez) {
+    SCOPED_TRACE(vez);
+    Puesto puesto({id_bus});
+    {
+      Programa planta(sim_carro, puesto);
+      ASSERT_TRUE(planta.espera(indicador_general));
+      inicia_todos(planta);
+      ASSERT_TRUE(espera([&] {
+        msqid_ds estado;
+        return msgctl(puesto.cola(id_bus), IPC_STAT, &estado) == 0 && estado.msg_qnum > 0;
+      }));
+      mata(planta);
+    }
+    // Start all, in the first menu of each.
+    Programa planta(sim_carro, puesto);
+    Programa control(reg_carro, puesto);
+    planta.teclea("8\n");
+    control.teclea("10\n");
+    intercambian(planta, control);
+    sale_escalonado(planta, "PLANTA", control, "CONTROL", opcion_bus_control, puesto, id_bus);
+    EXPECT_EQ(planta.errores() + control.errores(), "");
+  }
 }

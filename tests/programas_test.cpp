@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "apoyo/pantallas.h"
 #include "apoyo/programa.h"
 
 // Every program of the system as a user first meets it: its general menu, starting
@@ -263,6 +268,51 @@ std::vector<int> buses(const Caso& c) { return c.bus != 0 ? std::vector<int>{c.b
 
 class TodosLosProgramas : public ::testing::TestWithParam<Caso> {};
 
+bool acaba_en(const std::string& texto, const std::string& final) {
+  return texto.size() >= final.size() && texto.compare(texto.size() - final.size(), final.size(), final) == 0;
+}
+
+// Where a program is when the signal comes.
+struct Senal {
+  int numero;
+  const char* nombre;
+  bool en_menu_de_dispositivo;  // else at the general menu
+} const senales[] = {
+    {SIGINT, "SIGINT_en_el_menu_general", false},
+    {SIGTERM, "SIGTERM_en_un_menu_de_dispositivo", true},
+};
+
+// A program's data files: one per recorder row, named after the process kind and its id.
+struct Archivo {
+  unsigned opcion;
+  std::string nombre;
+};
+
+std::vector<Archivo> archivos(const Caso& c) {
+  std::vector<Archivo> lista;
+  for (unsigned i = 0; i < c.filas.size(); ++i)
+    if (std::string(c.filas[i].nombre).rfind("Grabador", 0) == 0)
+      lista.push_back({i + 1, std::string(c.proceso) + "_ID" + std::to_string(c.filas[i].id) + ".dat"});
+  return lista;
+}
+
+// True when every thread of the process but its first blocks the three signals that end a
+// program: only the console's thread may take them.
+bool solo_la_consola_toma_las_senales(pid_t pid) {
+  const unsigned long bloqueadas = (1ul << (SIGINT - 1)) | (1ul << (SIGTERM - 1)) | (1ul << (SIGHUP - 1));
+  const std::string tareas = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& tarea : std::filesystem::directory_iterator(tareas)) {
+    if (tarea.path().filename() == std::to_string(pid)) continue;
+    std::ifstream estado(tarea.path() / "status");
+    for (std::string linea; std::getline(estado, linea);)
+      if (linea.rfind("SigBlk:", 0) == 0 && (std::stoul(linea.substr(7), nullptr, 16) & bloqueadas) != bloqueadas)
+        return false;
+  }
+  return true;
+}
+
+class SenalEnCadaPrograma : public ::testing::TestWithParam<std::tuple<Caso, Senal>> {};
+
 }  // namespace
 
 // At the end of standard input the program leaves as after the answer 0.
@@ -294,3 +344,61 @@ TEST_P(TodosLosProgramas, IniciarTodosYSalirConTodoEnMarcha) {
 
 INSTANTIATE_TEST_SUITE_P(Tabla, TodosLosProgramas, ::testing::ValuesIn(casos),
                          [](const ::testing::TestParamInfo<Caso>& info) { return std::string(info.param.programa); });
+
+// Ctrl-C, kill or a closed terminal with every device running: the program leaves exactly
+// as after the answer 0, wherever the user was. Its recorders write their files and, with
+// no link up, its queue goes.
+TEST_P(SenalEnCadaPrograma, SaleComoConLaRespuestaCero) {
+  const Caso& c = std::get<0>(GetParam());
+  const Senal& s = std::get<1>(GetParam());
+  Puesto puesto(buses(c));
+  Programa p(programa(c.programa), puesto);
+  ASSERT_TRUE(p.espera(indicador_general));
+  inicia_todos(p);
+  EXPECT_TRUE(solo_la_consola_toma_las_senales(p.pid()));
+  // The rows each recorder has taken so far: its file holds at least these.
+  std::vector<long long> filas;
+  for (const Archivo& a : archivos(c)) {
+    EXPECT_TRUE(espera_numero(p, a.opcion, "Filas creadas: ", 0, 1));
+    filas.push_back(numero(muestra(p, a.opcion), "Filas creadas: "));
+  }
+  if (s.en_menu_de_dispositivo) p.responde("1\n", indicador_dispositivo);
+
+  const std::string cierre = p.recibe_senal(s.numero, salida(c, "OK"));
+  if (s.en_menu_de_dispositivo)
+    EXPECT_TRUE(acaba_en(cierre, indicador_general + salida(c, "OK"))) << cierre;
+  else
+    EXPECT_EQ(cierre, salida(c, "OK"));
+  EXPECT_EQ(p.termina(), 0);
+  EXPECT_EQ(p.errores(), "");
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+  for (std::size_t i = 0; i < archivos(c).size(); ++i) {
+    const Datos datos = lee_datos(puesto.ruta() + "/" + archivos(c)[i].nombre);
+    EXPECT_EQ(datos.cabecera.size(), 2u) << archivos(c)[i].nombre;
+    EXPECT_GE(static_cast<long long>(datos.filas.size()), filas[i]) << archivos(c)[i].nombre;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, SenalEnCadaPrograma,
+                         ::testing::Combine(::testing::ValuesIn(casos), ::testing::ValuesIn(senales)),
+                         [](const ::testing::TestParamInfo<std::tuple<Caso, Senal>>& info) {
+                           return std::string(std::get<0>(info.param).programa) + "_" +
+                                  std::get<1>(info.param).nombre;
+                         });
+
+// An answer still being typed when the terminal closes is not applied: the voltage screen
+// of sim_carro_abierto leaves without storing it, so it never shows the new value.
+TEST(Senales, UnValorAMedioEscribirNoSeAplica) {
+  Puesto puesto({3401});
+  Programa p(programa("sim_carro_abierto"), puesto);
+  ASSERT_TRUE(p.espera(indicador_general));
+  p.responde("1\n", indicador_dispositivo);
+  p.responde("1\n", indicador_pantalla);
+  p.responde("1\n", "Introduzca nuevo valor constante -> ");
+  ASSERT_TRUE(p.teclea("9"));
+  const std::string cierre = p.recibe_senal(SIGHUP, "\n\nSalida del programa PLANTA\n");
+  EXPECT_EQ(cierre.find("PROPIEDADES DEL DISPOSITIVO NUMERO CONSTANTE"), std::string::npos) << cierre;
+  EXPECT_TRUE(acaba_en(cierre, "\n\nDeteniendo hilos... ya estaban detenidos\n\nSalida del menú\n\nSalida del programa PLANTA\n"));
+  EXPECT_EQ(p.termina(), 0);
+  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+}

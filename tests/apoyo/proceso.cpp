@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,11 @@ void Proceso::escribe(const std::string& texto) {
     if (n <= 0) return;
     hecho += static_cast<std::size_t>(n);
   }
+}
+
+int Proceso::sin_leer() const {
+  int n = 0;
+  return fd_in >= 0 && ioctl(fd_in, FIONREAD, &n) == 0 ? n : 0;
 }
 
 void Proceso::cierra_entrada() {

@@ -17,6 +17,8 @@ class Proceso {
 
   void escribe(const std::string& texto);
   void cierra_entrada();
+  // Bytes written to standard input that the process has not read yet.
+  int sin_leer() const;
   // Reads standard output until it holds texto after desde; false when the time runs out
   // or the process closed its output first.
   bool espera_salida(const std::string& texto, std::size_t desde = 0,

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+
+#include "apoyo/hilos.h"
 
 const char* const indicador_general = "Seleccione opción (puede ser un dispositivo o un comando general -> ";
 const char* const indicador_dispositivo = "Seleccione opción de dispositivo -> ";
@@ -22,9 +26,23 @@ std::string Programa::responde(const std::string& respuesta, const std::string& 
     ADD_FAILURE() << "one answer, ending in its newline, at a time: \"" << respuesta << "\"";
   const std::size_t desde = salida().size();
   proceso.escribe(respuesta);
+  return espera_desde(desde, "the answer \"" + respuesta + "\"", texto);
+}
+
+bool Programa::teclea(const std::string& texto) {
+  proceso.escribe(texto);
+  return ::espera([&] { return proceso.sin_leer() == 0; }, std::chrono::milliseconds(1), limite);
+}
+
+std::string Programa::recibe_senal(int senal, const std::string& texto) {
+  const std::size_t desde = salida().size();
+  kill(pid(), senal);
+  return espera_desde(desde, "the signal " + std::to_string(senal), texto);
+}
+
+std::string Programa::espera_desde(std::size_t desde, const std::string& causa, const std::string& texto) {
   if (!proceso.espera_salida(texto, desde, limite)) {
-    ADD_FAILURE() << "after the answer \"" << respuesta << "\" no \"" << texto << "\" came; it printed:\n"
-                  << salida().substr(desde);
+    ADD_FAILURE() << "after " << causa << " no \"" << texto << "\" came; it printed:\n" << salida().substr(desde);
     return salida().substr(desde);
   }
   const std::size_t fin = salida().find(texto, desde) + texto.size();

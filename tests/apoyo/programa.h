@@ -26,6 +26,10 @@ class Programa {
   // returns what was printed from that point to the end of texto (a failure of the
   // test, with what was printed instead, when it never comes).
   std::string responde(const std::string& respuesta, const std::string& texto);
+  // Types texto and waits until the program has read it: an answer not yet ended, say.
+  bool teclea(const std::string& texto);
+  // Sends the signal senal and waits for texto after that point, as responde does.
+  std::string recibe_senal(int senal, const std::string& texto);
   // The number of the all-device command whose text starts with texto ("Iniciar todos",
   // "Actualizar lista") in the last general menu printed; 0 when it is not offered.
   unsigned comando(const std::string& texto) const;
@@ -38,6 +42,8 @@ class Programa {
   pid_t pid() const { return proceso.obtiene_pid(); }
 
  private:
+  std::string espera_desde(std::size_t desde, const std::string& causa, const std::string& texto);
+
   Proceso proceso;
 };
 
