@@ -1,6 +1,7 @@
 #ifndef CONSOLE_LECTURA_H
 #define CONSOLE_LECTURA_H
 
+#include <cstdio>
 #include <iostream>
 #include <limits>
 
@@ -20,8 +21,9 @@ resultado_lectura lee_numero(T& valor) {
   std::cin >> std::ws;
   if (std::cin.eof() || salida_pedida()) return resultado_lectura::fin;
   const bool leido = static_cast<bool>(std::cin >> valor);
-  // An answer that was waiting when the program was told to end is not applied.
-  if (salida_pedida()) return resultado_lectura::fin;
+  // An answer that was waiting, or being typed, when the program was told to end is not
+  // applied: the signal interrupts the read (an error of the stream), or came before it.
+  if (salida_pedida() || std::ferror(stdin)) return resultado_lectura::fin;
   if (leido) return resultado_lectura::leido;
   std::cin.clear();
   std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');

@@ -18,7 +18,7 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 extern "C" void al_llegar(int) {
   const int guardado = errno;
   pedida.store(true);
-  // A read under way starts again on the empty source (SA_RESTART) and ends, as does every later one.
+  // Every later read ends at once.
   const int vacia = fuente_vacia.load();
   if (vacia != -1) dup2(vacia, STDIN_FILENO);
   struct sigaction por_defecto {};
@@ -37,7 +37,9 @@ Salida_por_senal::Salida_por_senal() {
   accion.sa_handler = al_llegar;
   sigemptyset(&accion.sa_mask);
   for (int s : senales_de_salida) sigaddset(&accion.sa_mask, s);
-  accion.sa_flags = SA_RESTART;
+  // No SA_RESTART: the read under way must end even where the handler runs late (a
+  // sanitizer defers it), and an interrupted read is the end of input.
+  accion.sa_flags = 0;
   for (std::size_t i = 0; i < std::size(senales_de_salida); ++i) {
     sigaction(senales_de_salida[i], nullptr, &anteriores[i]);
     if (anteriores[i].sa_handler != SIG_IGN) sigaction(senales_de_salida[i], &accion, nullptr);
