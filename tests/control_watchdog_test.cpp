@@ -207,6 +207,25 @@ TEST(ControlWatchdog, DetencionAntesDePrepararElHilo) {
   }
 }
 
+// The completion value is stored only as the controller's thread exits: held in
+// its period after a forced stop, the thread leaves its future not ready.
+TEST(ControlWatchdog, ElFuturoSeCumpleAlAcabarElHilo) {
+  Control_prueba control(50, nullptr);
+  control.en_periodo.cerrar();
+  ASSERT_EQ(control.inicia(), 0);
+  ASSERT_TRUE(espera([&] { return control.en_espera.load() >= 2; }));  // held in its first period
+  int error = -1;
+  std::thread hilo;
+  std::future<unsigned long> futuro;
+  control.acaba_forzado(error, hilo, futuro);
+  ASSERT_EQ(error, 0);
+  ASSERT_TRUE(futuro.valid());
+  EXPECT_EQ(futuro.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  control.en_periodo.abrir();
+  hilo.join();
+  EXPECT_EQ(futuro.get(), valor_finalizacion);
+}
+
 // Stopping the watchdog while it is still stopping a blocked controller ends only
 // after that controller's thread has been joined.
 TEST(ControlWatchdog, ParadaDelWatchdogUneLoQueEstabaDeteniendo) {
