@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <sstream>
 #include <string>
 
 #include "apoyo/programa.h"
@@ -173,35 +175,52 @@ std::string rechazada_aleatorio(const Limites& l = {}) {
          "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir." +
          pie;
 }
+// What the fixture prints after its n-th period: the n-th integer of the sequence
+// of seeds 419, 577, 129, 899 and modulus 1002, scaled into the bounds then in force.
+std::string periodo_aleatorio(int n, float inferior, float rango) {
+  const unsigned enteros[] = {316, 893, 20, 919};
+  std::ostringstream s;
+  s << "\n[periodo " << static_cast<float>(enteros[n - 1] / 1001.0 * rango + inferior) << "]\n";
+  return s.str();
+}
+const float rango_inicial = 0.81f - 0.79f;
 const std::string inferior_mayor = "\nEl valor inferior no puede ser mayor que el superior actual\n";
 const std::string superior_menor = "\nEl valor superior no puede ser menor que el inferior actual\n";
 
 // The same fixture pattern as the road profile: one screen before starting, then
-// screens with one period ("[periodo]") after each one left, a last one at the end.
+// screens with one period ("[periodo v]", v the value offered) after each one
+// left, a last one at the end. A change is adopted in the period that follows it.
 TEST(ModelsPantallaAleatorio, CambiosPendientes) {
   const Limites iguales{"0.81", "0.81", "0"};
   const Limites enorme{"0.79", "3.40282e+38", "3.40282e+38"};
   const Limites desde_cero{"0", "0.81", "0.81"};
+  const Limites solo_inferior{"-10", "0.81", "10.81"}, los_dos{"-10", "10", "20"};
   const Caso casos[] = {
       {"parada no se edita", "1\n0\n",
        rechazada_aleatorio() + rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio()},
       {"inferior por encima del superior no, igual si", "0\n1\n0.9\n1\n0.81\n9\n0\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + inferior_mayor + editable_aleatorio() +
-           nuevo_inferior + rechazada_aleatorio(iguales) + rechazada_aleatorio(iguales) + periodo +
-           editable_aleatorio(iguales) + editable_aleatorio(iguales)},
+           nuevo_inferior + rechazada_aleatorio(iguales) + rechazada_aleatorio(iguales) +
+           periodo_aleatorio(1, 0.81f, 0) + editable_aleatorio(iguales) + editable_aleatorio(iguales)},
       {"superior por debajo del inferior no, fuera de rango el mayor float", "0\n2\n0.7\n2\n1e39\n0\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_superior + superior_menor + editable_aleatorio() +
-           nuevo_superior + rechazada_aleatorio(enorme) + periodo + editable_aleatorio(enorme) +
+           nuevo_superior + rechazada_aleatorio(enorme) +
+           periodo_aleatorio(1, 0.79f, std::numeric_limits<float>::max() - 0.79f) + editable_aleatorio(enorme) +
            editable_aleatorio(enorme)},
       {"un valor ilegible vale 0 y se compara como cualquier otro", "0\n2\nabc\n1\nxyz\n0\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_superior + superior_menor + editable_aleatorio() +
-           nuevo_inferior + rechazada_aleatorio(desde_cero) + periodo + editable_aleatorio(desde_cero) +
-           editable_aleatorio(desde_cero)},
+           nuevo_inferior + rechazada_aleatorio(desde_cero) + periodo_aleatorio(1, 0, 0.81f) +
+           editable_aleatorio(desde_cero) + editable_aleatorio(desde_cero)},
+      {"los dos limites, uno en cada periodo", "0\n1\n-10\n0\n2\n10\n0\n",
+       rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + rechazada_aleatorio(solo_inferior) +
+           periodo_aleatorio(1, -10, 0.81f + 10) + editable_aleatorio(solo_inferior) + nuevo_superior +
+           rechazada_aleatorio(los_dos) + periodo_aleatorio(2, -10, 20) + editable_aleatorio(los_dos) +
+           editable_aleatorio(los_dos)},
       {"fin de la entrada en un valor no guarda ni levanta nada", "0\n1\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + editable_aleatorio()},
       {"una opcion negativa u otra muestra otra vez, una ilegible sale", "0\n-1\n3\nx\n",
-       rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio() + editable_aleatorio() + periodo +
-           editable_aleatorio() + editable_aleatorio()},
+       rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio() + editable_aleatorio() +
+           periodo_aleatorio(1, 0.79f, rango_inicial) + editable_aleatorio() + editable_aleatorio()},
   };
   for (const Caso& c : casos) comprueba("pantalla_aleatorio", c);
 }
