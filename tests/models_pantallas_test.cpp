@@ -34,25 +34,35 @@ std::string constante(const std::string& valor) {
 const std::string nuevo_valor = "\n\nIntroduzca nuevo valor constante -> ";
 const std::string fuera_de_limites = "\n\nEl valor introducido ha de estar entre el valor máximo y mínimo";
 
-// The fixture opens the screen twice: the second one shows what the first left.
+std::string periodo_constante(const std::string& valor) { return "\n[periodo " + valor + "]\n"; }
+
+// The fixture opens the screen twice, one period after each ("[periodo v]", v the
+// value offered): the second screen shows what the first left, and a value stored
+// on a screen goes out at the period after it.
 TEST(ModelsPantallaConstante, ModificarValor) {
   const Caso casos[] = {
       {"acepta los dos limites", "1\n1000\n1\n-1000\n0\n",
        constante("100") + nuevo_valor + constante("1000") + nuevo_valor + constante("-1000") +
-           constante("-1000")},
+           periodo_constante("-1000") + constante("-1000") + periodo_constante("-1000")},
       {"fuera de limites pregunta otra vez sin la pantalla", "1\n1000.1\n2e3\n-1000.5\n7\n0\n",
        constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + fuera_de_limites + nuevo_valor +
-           fuera_de_limites + nuevo_valor + constante("7") + constante("7")},
+           fuera_de_limites + nuevo_valor + constante("7") + periodo_constante("7") + constante("7") +
+           periodo_constante("7")},
       {"un valor ilegible vale 0", "1\nabc\n0\n",
-       constante("100") + nuevo_valor + constante("0") + constante("0")},
+       constante("100") + nuevo_valor + constante("0") + periodo_constante("0") + constante("0") +
+           periodo_constante("0")},
       {"fin de la entrada en el valor no guarda nada", "1\n2000\n",
-       constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + constante("100")},
+       constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + periodo_constante("100") +
+           constante("100") + periodo_constante("100")},
       {"una opcion ilegible sale y descarta la linea", "x 1\n1\n5\n0\n",
-       constante("100") + constante("100") + nuevo_valor + constante("5")},
+       constante("100") + periodo_constante("100") + constante("100") + nuevo_valor + constante("5") +
+           periodo_constante("5")},
       {"una opcion negativa u otra muestra otra vez", "-1\n2\n0\n",
-       constante("100") + constante("100") + constante("100") + constante("100")},
+       constante("100") + constante("100") + constante("100") + periodo_constante("100") + constante("100") +
+           periodo_constante("100")},
       {"una opcion negativa que daria 1 al envolver muestra otra vez", "-4294967295\n-99999999999999\n0\n",
-       constante("100") + constante("100") + constante("100") + constante("100")},
+       constante("100") + constante("100") + constante("100") + periodo_constante("100") + constante("100") +
+           periodo_constante("100")},
   };
   for (const Caso& c : casos) comprueba("pantalla_constante", c);
 }
@@ -111,7 +121,8 @@ std::string rechazada(const Ajustes& a = {}) {
          "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir." +
          pie;
 }
-const std::string periodo = "\n[periodo]\n";
+// What the fixture prints after a period: the sample it offered.
+std::string periodo(const char* muestra) { return std::string("\n[periodo ") + muestra + "]\n"; }
 const std::string nueva_forma =
     "\n\nIntroduzca nuevo tipo de funcion (0=Triangular, 1=Cuadrada, 2=Cuadrada invertida) -> ";
 const std::string nueva_ascendente = "\n\nIntroduzca nuevo conteo ascendente -> ";
@@ -127,30 +138,36 @@ Ajustes con_funcion(const char* f) {
 }
 
 // The fixture shows the screen once before starting the device, then again and
-// again while it runs, one period ("[periodo]") between two screens; at the end
-// of the answers it shows a last screen with what they left.
+// again while it runs, one period ("[periodo v]", v the sample offered) between
+// two screens; at the end of the answers it shows a last screen with what they left.
 TEST(ModelsPantallaPeriodica, CambiosPendientes) {
   const Ajustes ci = con_funcion("Cuadrada inversa");
   Ajustes desc150;
   desc150.descendente = "150";
   Ajustes inf04;
   inf04.inferior = "0.4";
+  Ajustes iguales;
+  iguales.superior = "-0.4";
   const Caso casos[] = {
       {"parada no se edita", "3\n0\n", rechazada() + rechazada() + editable() + editable()},
-      {"forma de onda: pendiente hasta el siguiente periodo", "0\n1\n7\n1\n2\n9\n0\n",
+      {"forma de onda: pendiente hasta el siguiente periodo", "0\n1\n7\n1\n3\n1\n2\n9\n0\n",
        rechazada() + editable() + nueva_forma + "\nTipo de funcion no permitido\n" + editable() + nueva_forma +
-           rechazada(ci) + rechazada(ci) + periodo + editable(ci) + editable(ci)},
+           "\nTipo de funcion no permitido\n" + editable() + nueva_forma +
+           rechazada(ci) + rechazada(ci) + periodo("0.4") + editable(ci) + editable(ci)},
       {"una cuenta de 0, tecleada o ilegible, se rechaza", "0\n2\n0\n2\nabc\n3\n150\n0\n",
        rechazada() + editable() + nueva_ascendente + cuenta_cero + editable() + nueva_ascendente + cuenta_cero +
-           editable() + nueva_descendente + rechazada(desc150) + periodo + editable(desc150) + editable(desc150)},
+           editable() + nueva_descendente + rechazada(desc150) + periodo("-0.4") + editable(desc150) + editable(desc150)},
       {"valores superior e inferior", "0\n4\n-1\n5\n1\n5\n0.4\n0\n",
        rechazada() + editable() + nuevo_superior + "\nEl valor superior no puede ser menor al valor inferior\n" +
            editable() + nuevo_inferior + "\nEl valor inferior no puede ser mayor al valor superior\n" +
-           editable() + nuevo_inferior + rechazada(inf04) + periodo + editable(inf04) + editable(inf04)},
+           editable() + nuevo_inferior + rechazada(inf04) + periodo("0.4") + editable(inf04) + editable(inf04)},
+      {"un valor superior igual al inferior se acepta", "0\n4\n-0.4\n0\n",
+       rechazada() + editable() + nuevo_superior + rechazada(iguales) + periodo("-0.4") + editable(iguales) +
+           editable(iguales)},
       {"fin de la entrada en un valor no guarda ni levanta nada", "0\n4\n",
        rechazada() + editable() + nuevo_superior + editable()},
       {"una opcion negativa muestra otra vez, una ilegible sale", "0\n-1\nx\n",
-       rechazada() + editable() + editable() + periodo + editable() + editable()},
+       rechazada() + editable() + editable() + periodo("-0.4") + editable() + editable()},
   };
   for (const Caso& c : casos) comprueba("pantalla_periodica", c);
 }
