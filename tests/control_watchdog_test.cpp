@@ -269,6 +269,22 @@ TEST(ControlWatchdog, Pantalla) {
                                      "1\t1101\t\tSI\t50\t0\t20\tNO\t0\tOK\n"
                                      "2\t1101\t\tNO\t50\t3\t2\tSI\t0\tOK\n" +
                                      cierre);
+  // A running controller held in its period: stopping, then, once joined, stopped.
+  Watchdog_visible perro_2(20, 5101);
+  Control_prueba retenido(50, nullptr);
+  perro_2.registrar(&retenido, 1, true);
+  retenido.en_periodo.cerrar();
+  ASSERT_EQ(retenido.inicia(), 0);
+  ASSERT_TRUE(espera([&] { return retenido.en_espera.load() >= 2; }));
+  perro_2.pasadas(2);
+  CaptureStdout();
+  perro_2.propiedades();
+  EXPECT_EQ(GetCapturedStdout(), cabecera + "1\t1101\t\tSI\t50\t2\t1\tSI\t0\tDETENIENDOSE\n" + cierre);
+  retenido.en_periodo.abrir();
+  ASSERT_TRUE(pasa_hasta(perro_2, 2));
+  CaptureStdout();
+  perro_2.propiedades();
+  EXPECT_EQ(GetCapturedStdout(), cabecera + "1\t1101\t\tSI\t50\t2\t1\tSI\t0\tDETENIDO\n" + cierre);
 }
 
 // A console stop, start or pause racing the forced stop: exactly one stop wins,
