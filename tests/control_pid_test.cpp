@@ -161,7 +161,7 @@ using Deposito_visible = Planta_visible<Control_deposito, plantilla_datos_deposi
 using Motor_visible = Planta_visible<Control_motorCC, plantilla_datos_motorcc>;
 using Amortiguador_visible = Planta_visible<Control_amortiguador, plantilla_datos_amortiguador>;
 
-plantilla_datos_motorcc motor(float velocidad, unsigned char alarma) {
+plantilla_datos_motorcc registro_motor(float velocidad, unsigned char alarma) {
   plantilla_datos_motorcc r;
   r.velocidad = velocidad;
   r.alarma = alarma;
@@ -256,13 +256,13 @@ TEST(ControlPlanta, SoloElByteDeAlarma) {
 TEST(ControlPlanta, MotorCorteConAlarmaDeLaPlanta) {
   for (bool corte : {true, false}) {
     Motor_visible control(50, 1, nullptr, 1, 1.5f, 0, corte);
-    const float u1 = control.paso(100, motor(40, 0));
+    const float u1 = control.paso(100, registro_motor(40, 0));
     EXPECT_EQ(u1, 1.015f * 60);
     EXPECT_FALSE(control.obtiene_alarma());
     control.nueva_P(3);
-    const float u2 = control.paso(100, motor(40, 0x80));  // any non-zero byte is an alarm
+    const float u2 = control.paso(100, registro_motor(40, 0x80));  // any non-zero byte is an alarm
     EXPECT_TRUE(control.obtiene_alarma()) << corte;
-    const float u3 = control.paso(100, motor(40, 0));  // the device alarm is latched
+    const float u3 = control.paso(100, registro_motor(40, 0));  // the device alarm is latched
     EXPECT_EQ(control.copia(), u3);
     if (corte) {
       EXPECT_EQ(u2, 0.0f);

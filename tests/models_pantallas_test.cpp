@@ -152,11 +152,12 @@ TEST(ModelsPantallaPeriodica, CambiosPendientes) {
       {"parada no se edita", "3\n0\n", rechazada() + rechazada() + editable() + editable()},
       {"forma de onda: pendiente hasta el siguiente periodo", "0\n1\n7\n1\n3\n1\n2\n9\n0\n",
        rechazada() + editable() + nueva_forma + "\nTipo de funcion no permitido\n" + editable() + nueva_forma +
-           "\nTipo de funcion no permitido\n" + editable() + nueva_forma +
-           rechazada(ci) + rechazada(ci) + periodo("0.4") + editable(ci) + editable(ci)},
+           "\nTipo de funcion no permitido\n" + editable() + nueva_forma + rechazada(ci) + rechazada(ci) +
+           periodo("0.4") + editable(ci) + editable(ci)},
       {"una cuenta de 0, tecleada o ilegible, se rechaza", "0\n2\n0\n2\nabc\n3\n150\n0\n",
        rechazada() + editable() + nueva_ascendente + cuenta_cero + editable() + nueva_ascendente + cuenta_cero +
-           editable() + nueva_descendente + rechazada(desc150) + periodo("-0.4") + editable(desc150) + editable(desc150)},
+           editable() + nueva_descendente + rechazada(desc150) + periodo("-0.4") + editable(desc150) +
+           editable(desc150)},
       {"valores superior e inferior", "0\n4\n-1\n5\n1\n5\n0.4\n0\n",
        rechazada() + editable() + nuevo_superior + "\nEl valor superior no puede ser menor al valor inferior\n" +
            editable() + nuevo_inferior + "\nEl valor inferior no puede ser mayor al valor superior\n" +
