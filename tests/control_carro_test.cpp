@@ -231,20 +231,21 @@ TEST(ControlCarro, EnSuHilo) {
 
 // ------------------------------------------------------------ screen
 
-std::string pantalla(bool parado, bool izquierda) {
+std::string pantalla(bool parado, bool izquierda, const char* conteo) {
   return std::string("\n\n-------- PROPIEDADES DEL DISPOSITIVO CONTROLADOR CARRO --------------\n\n") +
          "\t\tParado:\t\t" + (parado ? "SI" : "NO") + "\n\n\t\tSentido:\t" + (izquierda ? "IZQUIERDA" : "DERECHA") +
-         "\n\t\tConteo carro (si llegó a un detector):\t0" +
+         "\n\t\tConteo carro (si llegó a un detector):\t" + conteo +
          (parado ? "\n\n\n\t1) Continuar el movimiento del carro" : "\n\n\n\t1) Detener el carro") +
          "\n\n\t0) Salir\n\n---------------------------------------------------------------------\n\n\n"
          "\n\nSeleccione opción -> ";
 }
 
-// The fixture opens the screen of a controller going right, then, turned left,
-// once more: the second screen shows the stop the first one left.
+// The fixture opens the screen of a controller going right, then, turned left and
+// two periods into a wait, once more: the second screen shows the stop the first
+// one left and the count of the wait.
 TEST(ControlPantallaCarro, DetenerYContinuar) {
-  const std::string derecha = pantalla(false, false), derecha_parado = pantalla(true, false);
-  const std::string izquierda = pantalla(false, true), izquierda_parado = pantalla(true, true);
+  const std::string derecha = pantalla(false, false, "0"), derecha_parado = pantalla(true, false, "0");
+  const std::string izquierda = pantalla(false, true, "2"), izquierda_parado = pantalla(true, true, "2");
   struct Caso {
     const char* nombre;
     std::string entrada, salida;

@@ -28,7 +28,44 @@ bool redibuja_hasta(Programa& p, const std::string& respuesta, const char* indic
                 std::chrono::milliseconds(10));
 }
 
+const std::string nueva_P = "\n\nIntroduzca nuevo valor P -> ";
+const std::string nueva_I = "\n\nIntroduzca nuevo valor I -> ";
+const std::string nueva_D = "\n\nIntroduzca nuevo valor D -> ";
+std::string paso(const char* salida) { return std::string("\n[paso ") + salida + "]\n"; }
+
 }  // namespace
+
+// The fixture shows the screen once before starting the PID, then again and again
+// while it runs, one step of the law on an error of 100 ("[paso u]") after each
+// screen is left; at the end of the answers a last screen shows what they left.
+TEST(ControlPantallaPID, CambiosPendientes) {
+  const std::string inicial = pantalla_pid("1", "1.5", "0", true);
+  const std::string I = pantalla_pid("1", "0.75", "0", true), I_pendiente = pantalla_pid("1", "0.75", "0", false);
+  const std::string P0 = pantalla_pid("0", "1.5", "0", true), P0_pendiente = pantalla_pid("0", "1.5", "0", false);
+  struct Caso {
+    const char* nombre;
+    std::string entrada, salida;
+  } casos[] = {
+      {"parado no se edita", "3\n0\n",
+       pantalla_pid("1", "1.5", "0", false) + pantalla_pid("1", "1.5", "0", false) + inicial + inicial},
+      // q0 1.0075 and q1 -0.9925 from the next step on: 100.75, then 1.5 more a step.
+      {"un cambio queda pendiente hasta el paso que lo adopta", "0\n2\n0.75\n9\n0\n0\n",
+       pantalla_pid("1", "1.5", "0", false) + inicial + nueva_I + I_pendiente + I_pendiente + paso("100.75") + I +
+           paso("102.25") + I + I},
+      {"una ganancia ilegible vale 0", "0\n1\nabc\n0\n",
+       pantalla_pid("1", "1.5", "0", false) + inicial + nueva_P + P0_pendiente + paso("1.5") + P0 + P0},
+      {"fin de la entrada en una ganancia no guarda ni levanta nada", "0\n3\n",
+       pantalla_pid("1", "1.5", "0", false) + inicial + nueva_D + inicial},
+      {"una opcion negativa muestra otra vez, una ilegible sale", "0\n-1\nx\n",
+       pantalla_pid("1", "1.5", "0", false) + inicial + inicial + paso("101.5") + inicial + inicial},
+  };
+  for (const Caso& c : casos) {
+    const Resultado r = ejecuta(fixture("pantalla_pid"), c.entrada);
+    EXPECT_EQ(r.estado, 0) << c.nombre;
+    EXPECT_EQ(r.salida, c.salida) << c.nombre;
+    EXPECT_EQ(r.errores, "") << c.nombre;
+  }
+}
 
 // Before a start the gains are shown but not offered: any number redraws, 0 and
 // an unreadable answer leave.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -136,36 +137,48 @@ TEST(ControlPID, SecuenciaBitABitConCambioDeGananciasYPeriodosSinPaso) {
 
 namespace {
 
-class Deposito_visible : public Control_deposito {
+// A plant controller stepped on the test thread, its record and set point written
+// where its ports deliver them.
+template <class Control, class Registro>
+class Planta_visible : public Control {
  public:
-  using Control_deposito::Control_deposito;
-  float paso(float c) {
-    consigna = c;
-    actualiza();
-    return accion;
-  }
-  float salida() const { return salida_pid; }
-  float copia() const { return copia_accion; }
-};
-
-class Motor_visible : public Control_motorCC {
- public:
-  using Control_motorCC::Control_motorCC;
-  float paso(float c, float velocidad, unsigned char alarma) {
-    consigna = c;
-    datos_planta.velocidad = velocidad;
-    datos_planta.alarma = alarma;
-    actualiza();
-    return accion;
+  using Control::Control;
+  float paso(float c, const Registro& registro) {
+    this->consigna = c;
+    this->datos_planta = registro;
+    this->actualiza();
+    return this->accion;
   }
   void nueva_P(float P) {
-    kp_pendiente = P;
-    cambio_pendiente.store(true);
+    this->kp_pendiente = P;
+    this->cambio_pendiente.store(true);
   }
-  bool pendiente() const { return cambio_pendiente.load(); }
-  float salida() const { return salida_pid; }
-  float copia() const { return copia_accion; }
+  bool pendiente() const { return this->cambio_pendiente.load(); }
+  float salida() const { return this->salida_pid; }
+  float copia() const { return this->copia_accion; }
 };
+using Deposito_visible = Planta_visible<Control_deposito, plantilla_datos_deposito>;
+using Motor_visible = Planta_visible<Control_motorCC, plantilla_datos_motorcc>;
+using Amortiguador_visible = Planta_visible<Control_amortiguador, plantilla_datos_amortiguador>;
+
+plantilla_datos_motorcc registro_motor(float velocidad, unsigned char alarma) {
+  plantilla_datos_motorcc r;
+  r.velocidad = velocidad;
+  r.alarma = alarma;
+  return r;
+}
+
+template <class Registro>
+Registro con_alarma(unsigned char alarma) {
+  Registro r;
+  r.alarma = alarma;
+  return r;
+}
+
+// The first output of a fresh PID: q0 times the error, rounded once.
+float primera_salida(float P, float I, float D, float error) {
+  return static_cast<float>(static_cast<long double>(coeficientes(P, I, D).q0) * error);
+}
 
 }  // namespace
 
@@ -178,13 +191,14 @@ TEST(ControlPlanta, DepositoAcotaLaOrdenPeroNoLaHistoria) {
   } casos[] = {
       {0.05f, -3, Orden::cero},       {0.05f, 1, Orden::tope},
       {0.05f, 0.02f, Orden::salida},  {-0.5f, 1, Orden::tope},  // a negative maximum bounds by its magnitude
+      {-0.5f, 0.2f, Orden::salida},
       {0.05f, nan, Orden::salida},    // NaN fails both tests and reaches the plant
   };
   for (const Caso& c : casos) {
     Deposito_visible control(50, 1, nullptr, c.maximo, 1, 1, 0);
-    const float u = static_cast<float>(static_cast<long double>(1.01f) * c.consigna);
+    const float u = primera_salida(1, 1, 0, c.consigna);
     const float esperada = c.orden == Orden::cero ? 0.0f : c.orden == Orden::tope ? std::fabs(c.maximo) : u;
-    const float orden = control.paso(c.consigna);
+    const float orden = control.paso(c.consigna, plantilla_datos_deposito());
     EXPECT_EQ(std::isnan(orden), std::isnan(esperada)) << c.consigna;
     if (std::isnan(esperada)) continue;
     EXPECT_EQ(orden, esperada) << c.consigna;
@@ -194,18 +208,61 @@ TEST(ControlPlanta, DepositoAcotaLaOrdenPeroNoLaHistoria) {
   }
 }
 
+// Each controller measures one field of its record; the other fields hold values of
+// their own, so reading a neighbour instead changes the command.
+TEST(ControlPlanta, CadaControladorMideSuCampo) {
+  plantilla_datos_deposito deposito;
+  deposito.altura = 0.3f;
+  deposito.caudal_salida = 0.29f;
+  plantilla_datos_motorcc motor;
+  motor.velocidad = 40;
+  motor.angulo = 7;
+  motor.corriente = 3;
+  plantilla_datos_amortiguador amortiguador;
+  amortiguador.posicion_chasis = 0.3f;
+  amortiguador.posicion_rueda = -0.2f;
+  Deposito_visible control_deposito(50, 1, nullptr, 0.05f, 1, 1, 0);
+  Motor_visible control_motor(50, 2, nullptr, 1, 1.5f, 0, false);
+  Amortiguador_visible control_amortiguador(50, 3, nullptr, 19190, 20320, 0);
+  EXPECT_EQ(control_deposito.paso(0.33f, deposito), primera_salida(1, 1, 0, 0.33f - 0.3f));
+  EXPECT_EQ(control_motor.paso(100, motor), primera_salida(1, 1.5f, 0, 60));
+  EXPECT_EQ(control_amortiguador.paso(0, amortiguador), primera_salida(19190, 20320, 0, -0.3f));
+}
+
+// Only the alarm byte raises the device alarm: a record with every other byte set
+// leaves it down.
+TEST(ControlPlanta, SoloElByteDeAlarma) {
+  auto comprueba = [](auto& control, auto registro, std::size_t byte_alarma) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&registro);
+    std::memset(bytes, 0xFF, sizeof registro);
+    bytes[byte_alarma] = 0;
+    control.paso(0, registro);
+    EXPECT_FALSE(control.obtiene_alarma()) << control.obtiene_id();
+    std::memset(bytes, 0, sizeof registro);
+    bytes[byte_alarma] = 1;
+    control.paso(0, registro);
+    EXPECT_TRUE(control.obtiene_alarma()) << control.obtiene_id();
+  };
+  Deposito_visible deposito(50, 1, nullptr, 0.05f, 1, 1, 0);
+  Motor_visible motor(50, 2, nullptr, 1, 1.5f, 0, false);
+  Amortiguador_visible amortiguador(50, 3, nullptr, 19190, 20320, 0);
+  comprueba(deposito, plantilla_datos_deposito(), 12);
+  comprueba(motor, plantilla_datos_motorcc(), 12);
+  comprueba(amortiguador, plantilla_datos_amortiguador(), 8);
+}
+
 // With corte, the period whose record first shows the alarm already outputs +0.0
 // and runs no PID step, so a pending gain stays pending; without it the law goes on.
 TEST(ControlPlanta, MotorCorteConAlarmaDeLaPlanta) {
   for (bool corte : {true, false}) {
     Motor_visible control(50, 1, nullptr, 1, 1.5f, 0, corte);
-    const float u1 = control.paso(100, 40, 0);
+    const float u1 = control.paso(100, registro_motor(40, 0));
     EXPECT_EQ(u1, 1.015f * 60);
     EXPECT_FALSE(control.obtiene_alarma());
     control.nueva_P(3);
-    const float u2 = control.paso(100, 40, 0x80);  // any non-zero byte is an alarm
+    const float u2 = control.paso(100, registro_motor(40, 0x80));  // any non-zero byte is an alarm
     EXPECT_TRUE(control.obtiene_alarma()) << corte;
-    const float u3 = control.paso(100, 40, 0);  // the device alarm is latched
+    const float u3 = control.paso(100, registro_motor(40, 0));  // the device alarm is latched
     EXPECT_EQ(control.copia(), u3);
     if (corte) {
       EXPECT_EQ(u2, 0.0f);
@@ -224,31 +281,11 @@ TEST(ControlPlanta, MotorCorteConAlarmaDeLaPlanta) {
 
 // The tank and the suspension raise the alarm after writing the PID command.
 TEST(ControlPlanta, DepositoYAmortiguadorSiguenConAlarma) {
-  class Amortiguador_visible : public Control_amortiguador {
-   public:
-    using Control_amortiguador::Control_amortiguador;
-    float paso(unsigned char alarma) {
-      consigna = 1;
-      datos_planta.alarma = alarma;
-      actualiza();
-      return accion;
-    }
-  };
-  class Deposito_alarma : public Control_deposito {
-   public:
-    using Control_deposito::Control_deposito;
-    float paso(unsigned char alarma) {
-      consigna = 0.01f;
-      datos_planta.alarma = alarma;
-      actualiza();
-      return accion;
-    }
-  };
   Amortiguador_visible amortiguador(50, 1, nullptr, 19190, 20320, 0);
-  EXPECT_EQ(amortiguador.paso(7), 19393.19921875f);
+  EXPECT_EQ(amortiguador.paso(1, con_alarma<plantilla_datos_amortiguador>(7)), 19393.19921875f);
   EXPECT_TRUE(amortiguador.obtiene_alarma());
-  Deposito_alarma deposito(50, 1, nullptr, 0.05f, 1, 1, 0);
-  EXPECT_EQ(deposito.paso(1), static_cast<float>(static_cast<long double>(1.01f) * 0.01f));
+  Deposito_visible deposito(50, 1, nullptr, 0.05f, 1, 1, 0);
+  EXPECT_EQ(deposito.paso(0.01f, con_alarma<plantilla_datos_deposito>(1)), primera_salida(1, 1, 0, 0.01f));
   EXPECT_TRUE(deposito.obtiene_alarma());
 }
 

@@ -207,6 +207,25 @@ TEST(ControlWatchdog, DetencionAntesDePrepararElHilo) {
   }
 }
 
+// The completion value is stored only as the controller's thread exits: held in
+// its period after a forced stop, the thread leaves its future not ready.
+TEST(ControlWatchdog, ElFuturoSeCumpleAlAcabarElHilo) {
+  Control_prueba control(50, nullptr);
+  control.en_periodo.cerrar();
+  ASSERT_EQ(control.inicia(), 0);
+  ASSERT_TRUE(espera([&] { return control.en_espera.load() >= 2; }));  // held in its first period
+  int error = -1;
+  std::thread hilo;
+  std::future<unsigned long> futuro;
+  control.acaba_forzado(error, hilo, futuro);
+  ASSERT_EQ(error, 0);
+  ASSERT_TRUE(futuro.valid());
+  EXPECT_EQ(futuro.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  control.en_periodo.abrir();
+  hilo.join();
+  EXPECT_EQ(futuro.get(), valor_finalizacion);
+}
+
 // Stopping the watchdog while it is still stopping a blocked controller ends only
 // after that controller's thread has been joined.
 TEST(ControlWatchdog, ParadaDelWatchdogUneLoQueEstabaDeteniendo) {
@@ -250,6 +269,22 @@ TEST(ControlWatchdog, Pantalla) {
                                      "1\t1101\t\tSI\t50\t0\t20\tNO\t0\tOK\n"
                                      "2\t1101\t\tNO\t50\t3\t2\tSI\t0\tOK\n" +
                                      cierre);
+  // A running controller held in its period: stopping, then, once joined, stopped.
+  Watchdog_visible perro_2(20, 5101);
+  Control_prueba retenido(50, nullptr);
+  perro_2.registrar(&retenido, 1, true);
+  retenido.en_periodo.cerrar();
+  ASSERT_EQ(retenido.inicia(), 0);
+  ASSERT_TRUE(espera([&] { return retenido.en_espera.load() >= 2; }));
+  perro_2.pasadas(2);
+  CaptureStdout();
+  perro_2.propiedades();
+  EXPECT_EQ(GetCapturedStdout(), cabecera + "1\t1101\t\tSI\t50\t2\t1\tSI\t0\tDETENIENDOSE\n" + cierre);
+  retenido.en_periodo.abrir();
+  ASSERT_TRUE(pasa_hasta(perro_2, 2));
+  CaptureStdout();
+  perro_2.propiedades();
+  EXPECT_EQ(GetCapturedStdout(), cabecera + "1\t1101\t\tSI\t50\t2\t1\tSI\t0\tDETENIDO\n" + cierre);
 }
 
 // A console stop, start or pause racing the forced stop: exactly one stop wins,

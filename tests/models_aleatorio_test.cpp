@@ -77,8 +77,8 @@ TEST(ModelsAleatorio, UnModuloMenorQueDosDaElLimiteInferior) {
   }
 }
 
-// Exposes what the test must see: the history and the pending bounds, written
-// the way the screen writes them.
+// Exposes the history and the value offered. Pending bounds are the screen's
+// business: ModelsPantallaAleatorio drives them through the real screen.
 class Aleatorio_visible : public Aleatorio {
  public:
   using Aleatorio::Aleatorio;
@@ -87,14 +87,7 @@ class Aleatorio_visible : public Aleatorio {
     for (std::size_t i = 0; i < colas[0].size(); ++i) h.push_back(colas[0][i]);
     return h;
   }
-  void pide(float nuevo_inferior, float nuevo_superior) {
-    inferior_pendiente = nuevo_inferior;
-    superior_pendiente = nuevo_superior;
-    rango_pendiente = nuevo_superior - nuevo_inferior;
-    cambio_pendiente.store(true);
-  }
   float salida() const { return dato_salida; }
-  bool pendiente() const { return cambio_pendiente.load(); }
 };
 
 TEST(ModelsAleatorio, ParaYSigueLaMismaSecuencia) {
@@ -113,23 +106,6 @@ TEST(ModelsAleatorio, ParaYSigueLaMismaSecuencia) {
         << "corrida " << corrida;
     EXPECT_EQ(a.salida(), static_cast<float>(x[hechos - 1]));
   }
-}
-
-TEST(ModelsAleatorio, LosLimitesPendientesSeAdoptanEnElPeriodoSiguiente) {
-  Aleatorio_visible a(100, 2601, S1, S2, S3, S4, M, 0.9f, 2.5f);
-  a.actualiza();
-  a.pide(2.5f, 2.5f);
-  EXPECT_TRUE(a.pendiente());
-  // Equal bounds are accepted: a constant output from the period that adopts them.
-  for (int n = 0; n < 3; ++n) {
-    a.actualiza();
-    EXPECT_EQ(a.salida(), 2.5f);
-    EXPECT_FALSE(a.pendiente());
-  }
-  a.pide(-10, 10);
-  a.actualiza();
-  // The fifth integer of the sequence, 233, scaled into the new bounds.
-  EXPECT_EQ(a.salida(), static_cast<float>(233.0 / 1001 * 20 - 10));
 }
 
 TEST(ModelsAleatorio, SuInformeEsSoloLaHistoria) {

@@ -79,14 +79,15 @@ struct Amortiguador_visible : Amortiguador {
 
 struct Parametros {
   float m1 = M1, m2 = M2;
+  float chasis = 0, rueda = 0;  // initial positions
   float limite_separacion = 1, limite_fuerza = 9900, saturacion = 10000;
 };
 
 // A suspension at 500 Hz with a controller's end on port 1 and sources on ports 2 and 3.
 struct Banco {
   explicit Banco(const Parametros& p = Parametros())
-      : amortiguador(500, 2203, p.m1, p.m2, K, KT, C, 0, 0, 0, 0, p.limite_separacion, p.limite_fuerza,
-                     p.saturacion),
+      : amortiguador(500, 2203, p.m1, p.m2, K, KT, C, p.chasis, p.rueda, 0, 0, p.limite_separacion,
+                     p.limite_fuerza, p.saturacion),
         e1(amortiguador, 1, controlador),
         e2(amortiguador, 2, calzada),
         e3(amortiguador, 3, perturbacion) {}
@@ -163,6 +164,31 @@ TEST(ModelsAmortiguador, LaAlarmaDeSeparacionQuedaEnclavada) {
     const plantilla_datos_amortiguador r = banco.periodo();
     EXPECT_EQ(banco.amortiguador.obtiene_alarma(), n >= primero) << n;
     EXPECT_EQ(r.alarma, n >= primero + 1 ? 1 : 0) << n;  // the record of period n is offered at n + 1
+  }
+}
+
+// Period 1 publishes the initial positions and tests their distance: at the limit
+// itself nothing is raised, one ulp past it the alarm is, whichever body is higher.
+TEST(ModelsAmortiguador, LaSeparacionDebePasarElLimite) {
+  const float debajo = std::nextafter(0.1f, 0.0f);
+  struct Caso {
+    float chasis, rueda, limite;
+    bool alarma;
+  } casos[] = {
+      {0.1f, 0, 0.1f, false},
+      {0.1f, 0, debajo, true},
+      {0, 0.1f, 0.1f, false},
+      {0, 0.1f, debajo, true},
+  };
+  for (const Caso& c : casos) {
+    Parametros p;
+    p.chasis = c.chasis;
+    p.rueda = c.rueda;
+    p.limite_separacion = c.limite;
+    Banco banco(p);
+    banco.periodo();
+    EXPECT_EQ(banco.amortiguador.obtiene_alarma(), c.alarma) << c.chasis << " - " << c.rueda << " / " << c.limite;
+    EXPECT_EQ(banco.periodo().alarma, c.alarma ? 1 : 0) << c.chasis << " - " << c.rueda << " / " << c.limite;
   }
 }
 

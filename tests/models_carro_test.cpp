@@ -268,6 +268,49 @@ TEST(ModelsCarro, QuietoConRozamientoYSinTension) {
   }
 }
 
+// Only an exact 0 is standing still. From rest a small voltage gives the first
+// moving step a speed of a few µrad/s; the friction then opposes it at its full
+// size, where the rule for a cart at rest would let the motor's torque through.
+TEST(ModelsCarro, UnaVelocidadMinimaYaEsMovimiento) {
+  const float tension = 0.05f, coef = 1.0f;
+  Banco banco;
+  Referencia ref(pista_programas);
+  Comparacion compara;
+  Salida anterior = ref.inicio();
+  for (int n = 1; n <= 12; ++n) {
+    banco.periodo(tension, coef);
+    compara(banco.registro(), anterior);
+    anterior = ref.paso(tension, coef);
+    if (n == 2) {
+      EXPECT_GT(anterior.velocidad, 0);
+      EXPECT_LT(anterior.velocidad, RADIO * 1e-5) << "slower than the test means";
+    }
+  }
+  EXPECT_GT(ref.margen, 1e-6) << "a decision too close to call in float";
+}
+
+// A track whose detectors overlap, the left one at 0.1 right of the right one at
+// 0.05: construction sets each byte on its own test, the period step tests the
+// right detector first and then clears the left one.
+TEST(ModelsCarro, DetectoresSolapados) {
+  struct Caso {
+    float inicial;
+    unsigned char derecho_inicial, izquierdo_inicial, derecho, izquierdo;
+  } casos[] = {{0.07f, 1, 1, 1, 0}, {0.03f, 0, 1, 0, 1}, {0.12f, 1, 0, 1, 0}};
+  for (const Caso& c : casos) {
+    Banco banco({RADIO, MASA, 0.05f, FIN, 0.1f, -FIN, c.inicial});
+    banco.periodo(0);
+    EXPECT_EQ(banco.registro().detector_derecho, c.derecho_inicial) << c.inicial;
+    EXPECT_EQ(banco.registro().detector_izquierdo, c.izquierdo_inicial) << c.inicial;
+    for (int n = 2; n <= 4; ++n) {
+      banco.periodo(0);
+      EXPECT_EQ(banco.registro().posicion, c.inicial) << c.inicial << ", " << n;
+      EXPECT_EQ(banco.registro().detector_derecho, c.derecho) << c.inicial << ", " << n;
+      EXPECT_EQ(banco.registro().detector_izquierdo, c.izquierdo) << c.inicial << ", " << n;
+    }
+  }
+}
+
 // ------------------------------------------------------------ end stops
 
 // Driven into an end: one published position past it, then held at the end at

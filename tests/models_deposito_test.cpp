@@ -74,6 +74,7 @@ class Deposito_visible : public Deposito {
   float b() const { return terminos_independientes[0]; }
   float k() const { return k_salida; }
   float estado() const { return colas[0].front(); }
+  const plantilla_datos_deposito& publicado() const { return datos; }
 };
 
 // A tank with a controller's end on port 1 and sources of the coefficient and the
@@ -125,6 +126,10 @@ TEST(ModelsDeposito, PrimerModeloYPrimerRegistro) {
   EXPECT_EQ(d->k(), 0.044271886f);
   EXPECT_EQ(d->A(), -0.064648122f);
   EXPECT_EQ(d->b(), 0.05772154f);
+  // The first model rounds c·k_salida to float before dividing, unlike the period
+  // step: with a coefficient of 0.37 that gives A = -0x1.e9e0aep-6, one ulp away
+  // from the -0x1.e9e0acp-6 of the wide product.
+  EXPECT_EQ(Deposito_visible(200, 2603, AREA, MAXIMO, INICIAL, 0.1f, 0, 0.37f).A(), -0x1.e9e0aep-6f);
   {
     Extremo controlador(-1, 4, 16);
     Enlace enlace(*d, 1, controlador);
@@ -195,6 +200,30 @@ TEST(ModelsDeposito, ElPuerto3GanaAlPuerto1YSeTomaSuValorAbsoluto) {
     const std::vector<Periodo> p = referencia(10, INICIAL, {0, COEF}, 0, constantes({c.usado, COEF}), 40);
     SCOPED_TRACE(c.nombre);
     espera_cerca(banco.periodos(41), p);
+  }
+}
+
+// Each period the published outflow and the next model come from c·k_salida kept
+// wide, S rounded once, every stored value rounded once: exact floats, computed
+// here from the level the tank published, with a coefficient that changes every
+// period. Rounding c·k_salida to float first moves several of them by an ulp.
+TEST(ModelsDeposito, CaudalYModeloExactosDesdeElNivelPublicado) {
+  const float coeficientes[] = {0.8f, 0.37f, 1.3f, 0.61f, 0.05f};
+  Banco banco(10, INICIAL, 0.1f, COEF);
+  banco.coef.modificar_solo_lectura(1, false);
+  float previo = INICIAL;
+  for (int n = 1; n <= 60; ++n) {
+    const float c = coeficientes[n % 5];
+    banco.coef.ofrece(c);
+    banco.periodo();
+    const double descarga = static_cast<double>(c) * static_cast<double>(banco.deposito.k());
+    const double s = std::sqrt(static_cast<double>(previo));
+    const double S = static_cast<float>((s + 1) * (s + 1));
+    EXPECT_EQ(banco.deposito.A(), static_cast<float>(-descarga / (s * S))) << n;
+    EXPECT_EQ(banco.deposito.b(), static_cast<float>(static_cast<double>(0.1f) / S)) << n;
+    const plantilla_datos_deposito& r = banco.deposito.publicado();
+    EXPECT_EQ(r.caudal_salida, static_cast<float>(std::sqrt(static_cast<double>(r.altura)) * descarga)) << n;
+    previo = r.altura;
   }
 }
 

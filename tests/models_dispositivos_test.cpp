@@ -379,25 +379,29 @@ TEST(ModelsMotorCC, ElPuerto3GanaAlPuerto1EnUnMismoIntercambio) {
   }
 }
 
+// Either way round: the limit is on the current's magnitude.
 TEST(ModelsMotorCC, LaAlarmaDeCorrienteQuedaEnclavada) {
-  Banco banco;
-  banco.controlador.modificar_solo_lectura(1, true);
-  banco.tension.ofrece(300.0f);
-  const std::vector<Estado> x = referencia(300, 0, 2000);
-  // The alarm is tested on the published current: in period n that is x[n - 1].
-  int primero = 1;
-  while (std::fabs(x[primero - 1].corriente) <= LIMITE) ++primero;
-  ASSERT_GT(std::fabs(x[primero - 1].corriente) - LIMITE, 1e-3);  // well clear of the rounding
-  ASSERT_GT(LIMITE - std::fabs(x[primero - 2].corriente), 1e-3);
-  // It stays raised after the current has fallen back below the limit.
-  int ultimo = primero;
-  while (std::fabs(x[ultimo - 1].corriente) > LIMITE) ++ultimo;
-  ASSERT_LT(ultimo + 10, 2000);
-  for (int n = 1; n <= ultimo + 10; ++n) {
-    const plantilla_datos_motorcc r = banco.periodo();
-    EXPECT_EQ(banco.motor.obtiene_alarma(), n >= primero) << n;
-    // The record of period n is offered at n + 1.
-    EXPECT_EQ(r.alarma, n >= primero + 1 ? 1 : 0) << n;
+  for (const float tension : {300.0f, -300.0f}) {
+    SCOPED_TRACE(tension);
+    Banco banco;
+    banco.controlador.modificar_solo_lectura(1, true);
+    banco.tension.ofrece(tension);
+    const std::vector<Estado> x = referencia(tension, 0, 2000);
+    // The alarm is tested on the published current: in period n that is x[n - 1].
+    int primero = 1;
+    while (std::fabs(x[primero - 1].corriente) <= LIMITE) ++primero;
+    ASSERT_GT(std::fabs(x[primero - 1].corriente) - LIMITE, 1e-3);  // well clear of the rounding
+    ASSERT_GT(LIMITE - std::fabs(x[primero - 2].corriente), 1e-3);
+    // It stays raised after the current has fallen back below the limit.
+    int ultimo = primero;
+    while (std::fabs(x[ultimo - 1].corriente) > LIMITE) ++ultimo;
+    ASSERT_LT(ultimo + 10, 2000);
+    for (int n = 1; n <= ultimo + 10; ++n) {
+      const plantilla_datos_motorcc r = banco.periodo();
+      EXPECT_EQ(banco.motor.obtiene_alarma(), n >= primero) << n;
+      // The record of period n is offered at n + 1.
+      EXPECT_EQ(r.alarma, n >= primero + 1 ? 1 : 0) << n;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <sstream>
 #include <string>
 
 #include "apoyo/programa.h"
@@ -32,25 +34,35 @@ std::string constante(const std::string& valor) {
 const std::string nuevo_valor = "\n\nIntroduzca nuevo valor constante -> ";
 const std::string fuera_de_limites = "\n\nEl valor introducido ha de estar entre el valor máximo y mínimo";
 
-// The fixture opens the screen twice: the second one shows what the first left.
+std::string periodo_constante(const std::string& valor) { return "\n[periodo " + valor + "]\n"; }
+
+// The fixture opens the screen twice, one period after each ("[periodo v]", v the
+// value offered): the second screen shows what the first left, and a value stored
+// on a screen goes out at the period after it.
 TEST(ModelsPantallaConstante, ModificarValor) {
   const Caso casos[] = {
       {"acepta los dos limites", "1\n1000\n1\n-1000\n0\n",
        constante("100") + nuevo_valor + constante("1000") + nuevo_valor + constante("-1000") +
-           constante("-1000")},
+           periodo_constante("-1000") + constante("-1000") + periodo_constante("-1000")},
       {"fuera de limites pregunta otra vez sin la pantalla", "1\n1000.1\n2e3\n-1000.5\n7\n0\n",
        constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + fuera_de_limites + nuevo_valor +
-           fuera_de_limites + nuevo_valor + constante("7") + constante("7")},
+           fuera_de_limites + nuevo_valor + constante("7") + periodo_constante("7") + constante("7") +
+           periodo_constante("7")},
       {"un valor ilegible vale 0", "1\nabc\n0\n",
-       constante("100") + nuevo_valor + constante("0") + constante("0")},
+       constante("100") + nuevo_valor + constante("0") + periodo_constante("0") + constante("0") +
+           periodo_constante("0")},
       {"fin de la entrada en el valor no guarda nada", "1\n2000\n",
-       constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + constante("100")},
+       constante("100") + nuevo_valor + fuera_de_limites + nuevo_valor + periodo_constante("100") +
+           constante("100") + periodo_constante("100")},
       {"una opcion ilegible sale y descarta la linea", "x 1\n1\n5\n0\n",
-       constante("100") + constante("100") + nuevo_valor + constante("5")},
+       constante("100") + periodo_constante("100") + constante("100") + nuevo_valor + constante("5") +
+           periodo_constante("5")},
       {"una opcion negativa u otra muestra otra vez", "-1\n2\n0\n",
-       constante("100") + constante("100") + constante("100") + constante("100")},
+       constante("100") + constante("100") + constante("100") + periodo_constante("100") + constante("100") +
+           periodo_constante("100")},
       {"una opcion negativa que daria 1 al envolver muestra otra vez", "-4294967295\n-99999999999999\n0\n",
-       constante("100") + constante("100") + constante("100") + constante("100")},
+       constante("100") + constante("100") + constante("100") + periodo_constante("100") + constante("100") +
+           periodo_constante("100")},
   };
   for (const Caso& c : casos) comprueba("pantalla_constante", c);
 }
@@ -109,7 +121,8 @@ std::string rechazada(const Ajustes& a = {}) {
          "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir." +
          pie;
 }
-const std::string periodo = "\n[periodo]\n";
+// What the fixture prints after a period: the sample it offered.
+std::string periodo(const char* muestra) { return std::string("\n[periodo ") + muestra + "]\n"; }
 const std::string nueva_forma =
     "\n\nIntroduzca nuevo tipo de funcion (0=Triangular, 1=Cuadrada, 2=Cuadrada invertida) -> ";
 const std::string nueva_ascendente = "\n\nIntroduzca nuevo conteo ascendente -> ";
@@ -125,30 +138,37 @@ Ajustes con_funcion(const char* f) {
 }
 
 // The fixture shows the screen once before starting the device, then again and
-// again while it runs, one period ("[periodo]") between two screens; at the end
-// of the answers it shows a last screen with what they left.
+// again while it runs, one period ("[periodo v]", v the sample offered) between
+// two screens; at the end of the answers it shows a last screen with what they left.
 TEST(ModelsPantallaPeriodica, CambiosPendientes) {
   const Ajustes ci = con_funcion("Cuadrada inversa");
   Ajustes desc150;
   desc150.descendente = "150";
   Ajustes inf04;
   inf04.inferior = "0.4";
+  Ajustes iguales;
+  iguales.superior = "-0.4";
   const Caso casos[] = {
       {"parada no se edita", "3\n0\n", rechazada() + rechazada() + editable() + editable()},
-      {"forma de onda: pendiente hasta el siguiente periodo", "0\n1\n7\n1\n2\n9\n0\n",
+      {"forma de onda: pendiente hasta el siguiente periodo", "0\n1\n7\n1\n3\n1\n2\n9\n0\n",
        rechazada() + editable() + nueva_forma + "\nTipo de funcion no permitido\n" + editable() + nueva_forma +
-           rechazada(ci) + rechazada(ci) + periodo + editable(ci) + editable(ci)},
+           "\nTipo de funcion no permitido\n" + editable() + nueva_forma + rechazada(ci) + rechazada(ci) +
+           periodo("0.4") + editable(ci) + editable(ci)},
       {"una cuenta de 0, tecleada o ilegible, se rechaza", "0\n2\n0\n2\nabc\n3\n150\n0\n",
        rechazada() + editable() + nueva_ascendente + cuenta_cero + editable() + nueva_ascendente + cuenta_cero +
-           editable() + nueva_descendente + rechazada(desc150) + periodo + editable(desc150) + editable(desc150)},
+           editable() + nueva_descendente + rechazada(desc150) + periodo("-0.4") + editable(desc150) +
+           editable(desc150)},
       {"valores superior e inferior", "0\n4\n-1\n5\n1\n5\n0.4\n0\n",
        rechazada() + editable() + nuevo_superior + "\nEl valor superior no puede ser menor al valor inferior\n" +
            editable() + nuevo_inferior + "\nEl valor inferior no puede ser mayor al valor superior\n" +
-           editable() + nuevo_inferior + rechazada(inf04) + periodo + editable(inf04) + editable(inf04)},
+           editable() + nuevo_inferior + rechazada(inf04) + periodo("0.4") + editable(inf04) + editable(inf04)},
+      {"un valor superior igual al inferior se acepta", "0\n4\n-0.4\n0\n",
+       rechazada() + editable() + nuevo_superior + rechazada(iguales) + periodo("-0.4") + editable(iguales) +
+           editable(iguales)},
       {"fin de la entrada en un valor no guarda ni levanta nada", "0\n4\n",
        rechazada() + editable() + nuevo_superior + editable()},
       {"una opcion negativa muestra otra vez, una ilegible sale", "0\n-1\nx\n",
-       rechazada() + editable() + editable() + periodo + editable() + editable()},
+       rechazada() + editable() + editable() + periodo("-0.4") + editable() + editable()},
   };
   for (const Caso& c : casos) comprueba("pantalla_periodica", c);
 }
@@ -173,35 +193,52 @@ std::string rechazada_aleatorio(const Limites& l = {}) {
          "\nPulse cualquier valor que no sea 0 para actualizar esta pantalla o 0 para salir." +
          pie;
 }
+// What the fixture prints after its n-th period: the n-th integer of the sequence
+// of seeds 419, 577, 129, 899 and modulus 1002, scaled into the bounds then in force.
+std::string periodo_aleatorio(int n, float inferior, float rango) {
+  const unsigned enteros[] = {316, 893, 20, 919};
+  std::ostringstream s;
+  s << "\n[periodo " << static_cast<float>(enteros[n - 1] / 1001.0 * rango + inferior) << "]\n";
+  return s.str();
+}
+const float rango_inicial = 0.81f - 0.79f;
 const std::string inferior_mayor = "\nEl valor inferior no puede ser mayor que el superior actual\n";
 const std::string superior_menor = "\nEl valor superior no puede ser menor que el inferior actual\n";
 
 // The same fixture pattern as the road profile: one screen before starting, then
-// screens with one period ("[periodo]") after each one left, a last one at the end.
+// screens with one period ("[periodo v]", v the value offered) after each one
+// left, a last one at the end. A change is adopted in the period that follows it.
 TEST(ModelsPantallaAleatorio, CambiosPendientes) {
   const Limites iguales{"0.81", "0.81", "0"};
   const Limites enorme{"0.79", "3.40282e+38", "3.40282e+38"};
   const Limites desde_cero{"0", "0.81", "0.81"};
+  const Limites solo_inferior{"-10", "0.81", "10.81"}, los_dos{"-10", "10", "20"};
   const Caso casos[] = {
       {"parada no se edita", "1\n0\n",
        rechazada_aleatorio() + rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio()},
       {"inferior por encima del superior no, igual si", "0\n1\n0.9\n1\n0.81\n9\n0\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + inferior_mayor + editable_aleatorio() +
-           nuevo_inferior + rechazada_aleatorio(iguales) + rechazada_aleatorio(iguales) + periodo +
-           editable_aleatorio(iguales) + editable_aleatorio(iguales)},
+           nuevo_inferior + rechazada_aleatorio(iguales) + rechazada_aleatorio(iguales) +
+           periodo_aleatorio(1, 0.81f, 0) + editable_aleatorio(iguales) + editable_aleatorio(iguales)},
       {"superior por debajo del inferior no, fuera de rango el mayor float", "0\n2\n0.7\n2\n1e39\n0\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_superior + superior_menor + editable_aleatorio() +
-           nuevo_superior + rechazada_aleatorio(enorme) + periodo + editable_aleatorio(enorme) +
+           nuevo_superior + rechazada_aleatorio(enorme) +
+           periodo_aleatorio(1, 0.79f, std::numeric_limits<float>::max() - 0.79f) + editable_aleatorio(enorme) +
            editable_aleatorio(enorme)},
       {"un valor ilegible vale 0 y se compara como cualquier otro", "0\n2\nabc\n1\nxyz\n0\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_superior + superior_menor + editable_aleatorio() +
-           nuevo_inferior + rechazada_aleatorio(desde_cero) + periodo + editable_aleatorio(desde_cero) +
-           editable_aleatorio(desde_cero)},
+           nuevo_inferior + rechazada_aleatorio(desde_cero) + periodo_aleatorio(1, 0, 0.81f) +
+           editable_aleatorio(desde_cero) + editable_aleatorio(desde_cero)},
+      {"los dos limites, uno en cada periodo", "0\n1\n-10\n0\n2\n10\n0\n",
+       rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + rechazada_aleatorio(solo_inferior) +
+           periodo_aleatorio(1, -10, 0.81f + 10) + editable_aleatorio(solo_inferior) + nuevo_superior +
+           rechazada_aleatorio(los_dos) + periodo_aleatorio(2, -10, 20) + editable_aleatorio(los_dos) +
+           editable_aleatorio(los_dos)},
       {"fin de la entrada en un valor no guarda ni levanta nada", "0\n1\n",
        rechazada_aleatorio() + editable_aleatorio() + nuevo_inferior + editable_aleatorio()},
       {"una opcion negativa u otra muestra otra vez, una ilegible sale", "0\n-1\n3\nx\n",
-       rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio() + editable_aleatorio() + periodo +
-           editable_aleatorio() + editable_aleatorio()},
+       rechazada_aleatorio() + editable_aleatorio() + editable_aleatorio() + editable_aleatorio() +
+           periodo_aleatorio(1, 0.79f, rango_inicial) + editable_aleatorio() + editable_aleatorio()},
   };
   for (const Caso& c : casos) comprueba("pantalla_aleatorio", c);
 }

@@ -144,15 +144,16 @@ TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
   ASSERT_LT(primera_fuerza, datos.filas.size()) << "the actuator column never left 0";
 
   // Open loop, the chassis rests under its weight on the spring and the tyre; over a
-  // whole period of the symmetric road its mean is that rest. Closed, the controller
-  // holds the mean much nearer the set point 0.
+  // whole period of the symmetric road its mean is that rest. Closed, the integral
+  // action holds the mean at the set point 0: within 2 mm even under load, where a
+  // controller that measured the wheel instead leaves it 3 to 6 cm above.
   const double reposo = -(250.0 * 9.8 / 15000.0 + (250.0 + 20.0) * 9.8 / 150000.0);
   const std::vector<std::size_t> vueltas = vueltas_de_calzada(datos, primera_fuerza);
   ASSERT_GE(vueltas.size(), 4u);
   double suma = 0.0;
   for (std::size_t i = vueltas[1]; i < vueltas[3]; ++i) suma += std::atof(datos.filas[i][chasis].c_str());
   const double media = suma / static_cast<double>(vueltas[3] - vueltas[1]);
-  EXPECT_LT(std::abs(media), std::abs(reposo) / 2)
+  EXPECT_LT(std::abs(media), std::abs(reposo) / 20)
       << "mean chassis position " << media << ", open-loop rest " << reposo;
 }
 
