@@ -165,15 +165,17 @@ TEST(ProgramasAbiertos, ElCarroLlegaAlTopeYTomaElVoltajeEditado) {
   const double fin = 0.15, detector = 0.1;
   const double paso_max = 0.001 * (220.0 * 10 / (10 * 1.9 + 220 * 0.3)) * 0.002;
 
-  // Every row read on the way: the positions past an end, the detectors, and the
-  // position the first run starts from.
+  // Every row read on the way: the positions past an end, the detectors, the friction
+  // coefficient within its limits 0 and 0.6, and the position the first run starts from.
   std::vector<double> pasados;
   double inicial = NAN;
   auto revisa = [&](const Datos& datos) {
     const int pos = datos.columna("Posición"), der = datos.columna("detector_derecha");
+    const int izq = datos.columna("detector_izquierda"), rozamiento = datos.columna("Rozamiento");
     if (std::isnan(inicial) && !datos.filas.empty()) inicial = valor(datos.filas[0], pos);
-    const int izq = datos.columna("detector_izquierda");
     for (const std::vector<std::string>& f : datos.filas) {
+      EXPECT_GE(valor(f, rozamiento), 0.0);
+      EXPECT_LE(valor(f, rozamiento), 0.6 * (1 + 5e-6));
       const double x = valor(f, pos);
       if (std::fabs(x) > fin && std::find(pasados.begin(), pasados.end(), x) == pasados.end()) pasados.push_back(x);
       // A position printed to 6 digits may round onto a detector from either side.
