@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/msg.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -71,12 +72,6 @@ bool hay_fila(const Datos& datos, const std::vector<std::pair<const char*, doubl
     if (todos) return true;
   }
   return false;
-}
-
-double maximo(const Datos& datos, const char* columna) {
-  double m = -HUGE_VAL;
-  for (const std::vector<std::string>& f : datos.filas) m = std::fmax(m, valor(f, datos.columna(columna)));
-  return m;
 }
 
 const char* const cabecera_motor =
@@ -155,27 +150,53 @@ TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
   EXPECT_GE(filas_con_lectura_fija(datos, 78.125), 5u);
 }
 
-TEST(ProgramasAbiertos, ElCarroLlegaAlDetectorSinPasarElFinYTomaElVoltajeEditado) {
+// The track ends at -0.15 and 0.15, its detectors at -0.1 and 0.1 (radius 0.001).
+// The end stop is tested on the angle before the step, so the one record published
+// from the step that crosses the end lies past it, by less than one period's travel;
+// from the next period the cart is held at the end, at rest. At 10 V the motor never
+// passes its unloaded speed Kt V / (R b + Kt Ke): friction only slows it, and the
+// motor, overdamped, never overshoots the speed it tends to.
+TEST(ProgramasAbiertos, ElCarroLlegaAlTopeYTomaElVoltajeEditado) {
   Puesto puesto({3401});
   Programa p(programa("sim_carro_abierto"), puesto);
   ASSERT_TRUE(p.espera(indicador_general));
   inicia_todos(p);
   const std::string ruta = puesto.ruta() + "/PLANTA_ID8401.dat";
+  const double fin = 0.15, detector = 0.1;
+  const double paso_max = 0.001 * (220.0 * 10 / (10 * 1.9 + 220 * 0.3)) * 0.002;
 
-  // Every row read on the way counts for the end stop.
-  double posicion_max = 0.0;
+  // Every row read on the way: the positions past an end, the detectors, the friction
+  // coefficient within its limits 0 and 0.6, and the position the first run starts from.
+  std::vector<double> pasados;
+  double inicial = NAN;
+  auto revisa = [&](const Datos& datos) {
+    const int pos = datos.columna("Posición"), der = datos.columna("detector_derecha");
+    const int izq = datos.columna("detector_izquierda"), rozamiento = datos.columna("Rozamiento");
+    if (std::isnan(inicial) && !datos.filas.empty()) inicial = valor(datos.filas[0], pos);
+    for (const std::vector<std::string>& f : datos.filas) {
+      EXPECT_GE(valor(f, rozamiento), 0.0);
+      EXPECT_LE(valor(f, rozamiento), 0.6 * (1 + 5e-6));
+      const double x = valor(f, pos);
+      if (std::fabs(x) > fin && std::find(pasados.begin(), pasados.end(), x) == pasados.end()) pasados.push_back(x);
+      // A position printed to 6 digits may round onto a detector from either side.
+      if (std::fabs(std::fabs(x) - detector) < 1e-6) continue;
+      EXPECT_EQ(valor(f, der), x >= detector ? 1.0 : 0.0) << "at " << f.at(static_cast<std::size_t>(pos));
+      EXPECT_EQ(valor(f, izq), x <= -detector ? 1.0 : 0.0) << "at " << f.at(static_cast<std::size_t>(pos));
+    }
+  };
   auto graba_y_busca = [&](const std::vector<std::pair<const char*, double>>& buscada) {
     const Datos datos = graba(p, 9, ruta);
-    posicion_max = std::fmax(posicion_max, maximo(datos, "Posición"));
+    revisa(datos);
     return hay_fila(datos, buscada);
   };
   // The trip takes about 10 s of the cart's own periods, which fall behind under load.
-  EXPECT_TRUE(espera([&] { return graba_y_busca({{"detector_derecha", 1.0}, {"Voltaje", 10.0}}); }, sondeo,
-                     std::chrono::seconds(120)));
+  EXPECT_TRUE(espera([&] { return graba_y_busca({{"Posición", fin}, {"Velocidad", 0.0}, {"Voltaje", 10.0}}); },
+                     sondeo, std::chrono::seconds(120)));
+  // A negative voltage releases the stop.
   abre_valor(p, 1);
   EXPECT_NE(p.responde("-20\n", indicador_pantalla).find("\t\tValor:\t\t-20\n"), std::string::npos);
   vuelve_al_menu(p);
-  EXPECT_TRUE(espera([&] { return graba_y_busca({{"Voltaje", -20.0}}); }, sondeo));
+  EXPECT_TRUE(espera([&] { return graba_y_busca({{"Voltaje", -20.0}, {"detector_derecha", 0.0}}); }, sondeo));
 
   EXPECT_TRUE(sale(p, "PLANTA"));
   EXPECT_EQ(p.termina(), 0);
@@ -186,7 +207,13 @@ TEST(ProgramasAbiertos, ElCarroLlegaAlDetectorSinPasarElFinYTomaElVoltajeEditado
                                                       "#Tiempo\t\tPosición\t\tVelocidad\t\tIntensidad\t\t"
                                                       "detector_derecha\t\tdetector_izquierda\t\tAlarma\t\t"
                                                       "Rozamiento\t\tVoltaje"}));
-  EXPECT_LE(std::fmax(posicion_max, maximo(datos, "Posición")), 0.15);
+  revisa(datos);
+  // From rest at 0 the cart covers its first centimetre in well over a second,
+  // long after the recorder, started with it, took its first row.
+  EXPECT_LT(std::fabs(inicial), 0.01);
+  EXPECT_LE(pasados.size(), 1u) << "one record past the end, once";
+  // 6 printed digits of the position.
+  for (double x : pasados) EXPECT_LE(std::fabs(x), fin + paso_max + 1e-6);
 }
 
 TEST(ProgramasAbiertos, ElDepositoAbiertoEscribeSusDosArchivosYSoloSuCabeceraALaCola) {
@@ -215,6 +242,23 @@ TEST(ProgramasAbiertos, ElDepositoAbiertoEscribeSusDosArchivosYSoloSuCabeceraALa
                                                          "#Tiempo\t\tCaudal fuente\t\tCaudal fluctuación\t\t"
                                                          "Caudal total entrada\t\tks descarga"}));
   EXPECT_FALSE(entradas.filas.empty());
+  // Each source's column from its first hand-over on: the constant inflow, and the
+  // fluctuation and the discharge coefficient within their limits; 6 printed digits.
+  const struct {
+    const char* columna;
+    double menor, mayor;
+  } fuentes[] = {{"Caudal fuente", 0.044, 0.044}, {"Caudal fluctuación", -0.0001, 0.001}, {"ks descarga", 0.79, 0.81}};
+  for (const auto& f : fuentes) {
+    const int c = entradas.columna(f.columna);
+    std::size_t i = 0;
+    while (i < entradas.filas.size() && valor(entradas.filas[i], c) == 0.0) ++i;
+    EXPECT_LT(i, entradas.filas.size()) << f.columna << ": never handed over";
+    for (; i < entradas.filas.size(); ++i) {
+      const double v = valor(entradas.filas[i], c);
+      EXPECT_GE(v, f.menor - 5e-6 * std::fabs(f.menor)) << f.columna << " row " << i;
+      EXPECT_LE(v, f.mayor + 5e-6 * std::fabs(f.mayor)) << f.columna << " row " << i;
+    }
+  }
 
   // Torricelli: outflow = c·a·sqrt(2g)·sqrt(level) with c from the source bounded by
   // 0.79 and 0.81; both columns are printed to 6 digits.
@@ -233,22 +277,48 @@ TEST(ProgramasAbiertos, ElDepositoAbiertoEscribeSusDosArchivosYSoloSuCabeceraALa
   }
 }
 
+// The edited voltage shows where a user can see it: in the motor's alarm. A load
+// torque held at 4000 spins the motor backwards, faster at -100 V, and the current
+// stays below the limit of 20: it never passes 14 A on the way and settles at 11.9 A
+// (i = (V - Ke w)/R with w = (Kt V - R T)/(R b + Kt Ke)). Turned to +100 V once the
+// motor spins at -400 rad/s or faster, the current climbs within tens of
+// milliseconds towards (100 + 0.3 * 400)/10 = 22 A or more and passes the limit.
 TEST(ProgramasAbiertos, ElMotorAbiertoTomaSuVoltajeYSuDiscretizadorNoEncuentraPar) {
   Puesto puesto({3001});
   Programa p(programa("sim_motor_abierto"), puesto);
   ASSERT_TRUE(p.espera(indicador_general));
   inicia_todos(p);
 
+  // Both values of the square wave at 4000, one change adopted at a time.
+  p.responde("2\n", indicador_dispositivo);
+  p.responde("1\n", indicador_pantalla);
+  const std::pair<const char*, const char*> cambios[] = {{"4\n", "Introduzca nuevo valor superior -> "},
+                                                         {"5\n", "Introduzca nuevo valor inferior -> "}};
+  for (const auto& cambio : cambios) {
+    p.responde(cambio.first, cambio.second);
+    p.responde("4000\n", indicador_pantalla);
+    // 9 is no option: it only shows the screen again, editable or not.
+    EXPECT_TRUE(espera([&] { return p.responde("9\n", indicador_pantalla).find("5) Modificar") != std::string::npos; },
+                       sondeo));
+  }
+  EXPECT_NE(p.salida().rfind("Valor superior:\t4000\n\t\tValor inferior:\t4000"), std::string::npos);
+  vuelve_al_menu(p);
+
   abre_valor(p, 1);
   EXPECT_EQ(p.responde("150\n", "Introduzca nuevo valor constante -> "),
             "\n\nEl valor introducido ha de estar entre el valor máximo y mínimo"
             "\n\nIntroduzca nuevo valor constante -> ");
-  EXPECT_NE(p.responde("-12.5\n", indicador_pantalla).find("\t\tValor:\t\t-12.5\n"), std::string::npos);
+  EXPECT_NE(p.responde("-100\n", indicador_pantalla).find("\t\tValor:\t\t-100\n"), std::string::npos);
   vuelve_al_menu(p);
-  // Three more hand-overs of the source after the edit: the motor has read one made
-  // after it, carrying the new value.
-  const long long hechas = numero(muestra(p, 4), escrituras);
-  EXPECT_TRUE(espera_numero(p, 4, escrituras, 0, hechas + 3));
+  // Five seconds of the motor's own periods, which fall behind under load.
+  const double desde = refresca(p, 3).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(p, 3).tiempo >= desde + 5; }, sondeo));
+  EXPECT_EQ(estados(p.salida(), "Motor"), "SI SI NO NO");
+
+  abre_valor(p, 1);
+  EXPECT_NE(p.responde("100\n", indicador_pantalla).find("\t\tValor:\t\t100\n"), std::string::npos);
+  vuelve_al_menu(p);
+  EXPECT_TRUE(espera([&] { return refresca(p, 3).estados == "SI SI NO SI"; }, sondeo));
 
   const std::string discretizador = "Codigo de retorno del Bus:\t\t-5\nEscribe a dispositivo:\t\tNO\n"
                                     "Condición de alarma:\t\tNO";

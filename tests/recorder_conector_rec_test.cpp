@@ -12,7 +12,9 @@
 #include "core/conector.h"
 #include "recorder/grabador.h"
 
+using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 namespace {
@@ -76,14 +78,35 @@ TEST(RecorderConectorRec, UnaFuenteSoloTieneCopiaHaciaDelante) {
   EXPECT_EQ(rec.crea_sonda(false, 0, dato_float, ""), 0);
 }
 
+// A first end the connector refuses reaches it only by a direct call (conectar
+// refuses such a port itself), a second one through conectar, which adds 3 to the
+// code. Each refusal answers the plain connector's code and makes no copies.
 TEST(RecorderConectorRec, UnRegistroRechazadoNoHaceCopias) {
   Grabador grabador(10, 1, planta_k, false, 0);
   Conector_rec rec(30, &grabador);
   Extremo sin_tipo(0, 4, 0), a = fuente();
   EXPECT_NE(sin_tipo.conectar(&rec, 1), 0);
-  EXPECT_EQ(rec.crea_sonda(false, 0, dato_float, ""), -1);
+  unsigned char bytes[4] = {};
+  const struct {
+    Conectable* dispositivo;
+    int esid;
+    unsigned lentrada, lsalida;
+  } primeros[] = {{nullptr, 2, 4, 0}, {&a, 0, 4, 0}, {&a, 2, 0, 0}};
+  for (const auto& c : primeros) {
+    EXPECT_EQ(rec.registrar(c.dispositivo, c.esid, bytes, bytes, c.lentrada, c.lsalida), 1) << "esid " << c.esid;
+    EXPECT_EQ(rec.crea_sonda(false, 0, dato_char, ""), -1) << "esid " << c.esid;
+    EXPECT_EQ(rec.crea_sonda(true, 0, dato_char, ""), -1) << "esid " << c.esid;
+  }
   ASSERT_EQ(a.conectar(&rec, 1), 0);
   EXPECT_EQ(rec.crea_sonda(false, 0, dato_float, ""), 0);
+
+  Extremo otro_largo(-2, 0, 8), mismo_signo(2, 0, 4);
+  CaptureStderr();
+  EXPECT_EQ(otro_largo.conectar(&rec, 1), 4 + 3);
+  EXPECT_EQ(mismo_signo.conectar(&rec, 1), 5 + 3);
+  EXPECT_EQ(GetCapturedStderr(),
+            "ERROR: Al registrar conector. Codigo de error = 4\n"
+            "ERROR: Al registrar conector. Codigo de error = 5\n");
 }
 
 // ------------------------------------------------------- what a probe reads

@@ -2,10 +2,12 @@
 // tests drive its set-up, its periods and its file from the test thread; the tests
 // that start it wait on conditions only. Every test runs in a fresh directory.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -296,9 +298,12 @@ TEST_F(RecorderGrabador, PantallaAntesYDespuesDeUnaEjecucion) {
 // ------------------------------------------------------------------- runs
 
 // Each run on the recorder's own thread; the file is whole as soon as the join returns.
+// One float a row and a limit of 1 Kbyte: the first run passes the limit, and the
+// second starts within it again.
 TEST_F(RecorderGrabador, EjecucionesNumeradasYSinNumerar) {
+  const unsigned filas_limite = 1024 / 4 + 1;
   for (bool numerar : {true, false}) {
-    Banco b(4, planta_k, 8501, numerar, 0, 1000);
+    Banco b(4, planta_k, 8501, numerar, 1, 1000);
     ASSERT_EQ(b.rec.crea_sonda(false, 0, dato_float, "x"), 0);
     auto nombre = [&](int ejecucion) {
       return numerar ? "PLANTA_ID8501_" + std::to_string(ejecucion) + ".dat" : std::string("PLANTA_ID8501.dat");
@@ -306,7 +311,11 @@ TEST_F(RecorderGrabador, EjecucionesNumeradasYSinNumerar) {
     for (int ejecucion = 1; ejecucion <= 2; ++ejecucion) {
       b.coloca(0, static_cast<float>(ejecucion));
       b.entrega();  // the record stays in the mailbox for the whole run
-      const unsigned filas = b.arranca_y_para(3);
+      const unsigned tomadas = b.arranca_y_para(ejecucion == 1 ? filas_limite + 40 : 3);
+      const unsigned filas = std::min(tomadas, filas_limite);
+      if (ejecucion == 1) {
+        ASSERT_EQ(filas, filas_limite);
+      }
       const std::vector<std::string> l = lineas(lee(nombre(ejecucion)));
       ASSERT_EQ(l.size(), 2u + filas) << nombre(ejecucion);
       EXPECT_EQ(l[0], "# " + nombre(ejecucion));
@@ -345,6 +354,24 @@ TEST_F(RecorderGrabador, UnaEjecucionSinMuestrasDejaElArchivoAnterior) {
 
 // ------------------------------------------------------- where the file goes
 
+// Created as any new file of the process is: 0666 less the umask.
+TEST_F(RecorderGrabador, ElArchivoTomaLosPermisosDeLaMascara) {
+  const struct {
+    mode_t mascara, modo;
+  } casos[] = {{0, 0666}, {027, 0640}};
+  for (const auto& c : casos) {
+    const mode_t anterior = umask(c.mascara);
+    Banco b(4);
+    ASSERT_EQ(b.rec.crea_sonda(false, 0, dato_float, "x"), 0);
+    b.ejecuta(1, [](unsigned) {});
+    umask(anterior);
+    struct stat st;
+    ASSERT_EQ(stat("PLANTA_ID8501.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.modo) << "umask " << std::oct << c.mascara;
+    std::filesystem::remove("PLANTA_ID8501.dat");
+  }
+}
+
 // A link planted at the file's name is replaced by the file; whatever it pointed
 // at is neither written nor created.
 TEST_F(RecorderGrabador, UnEnlacePlantadoNoSeSigue) {
@@ -370,37 +397,67 @@ TEST_F(RecorderGrabador, UnEnlacePlantadoNoSeSigue) {
 }
 
 // A file that cannot be written: one line on standard error, nothing else on
-// standard output, no temporary file left behind, the rows discarded, and the next
-// run written as usual.
+// standard output, no temporary file left behind, the rows discarded, the file of an
+// earlier run (where one can be in place) left whole, and the next run written as usual.
 TEST_F(RecorderGrabador, UnArchivoQueNoSePuedeEscribir) {
   struct Caso {
     const char* que;
+    bool hay_anterior;
     std::function<void()> estropea, arregla;
   };
   const std::string aqui = ruta();
   const std::string borrado = aqui + "/borrado";
+  // Past the limit a write fails with EFBIG instead of raising the signal; the
+  // limit leaves room for the captured standard error.
+  rlimit tamano{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &tamano), 0);
+  void (*senal)(int) = SIG_DFL;
   const Caso casos[] = {
-      {"working directory removed",
+      {"working directory removed", false,
        [&] {
          ASSERT_EQ(mkdir(borrado.c_str(), 0777), 0);
          ASSERT_EQ(chdir(borrado.c_str()), 0);
          ASSERT_EQ(rmdir(borrado.c_str()), 0);
        },
        [&] { ASSERT_EQ(chdir(aqui.c_str()), 0); }},
-      {"name taken by a directory", [] { ASSERT_EQ(mkdir("PLANTA_ID8501.dat", 0777), 0); },
+      {"name taken by a directory", false, [] { ASSERT_EQ(mkdir("PLANTA_ID8501.dat", 0777), 0); },
        [] { ASSERT_EQ(rmdir("PLANTA_ID8501.dat"), 0); }},
+      {"file size limit reached while writing", true,
+       [&] {
+         senal = signal(SIGXFSZ, SIG_IGN);
+         rlimit pequeno = tamano;
+         pequeno.rlim_cur = 4096;
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &pequeno), 0);
+       },
+       [&] {
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tamano), 0);
+         signal(SIGXFSZ, senal);
+       }},
   };
   for (const Caso& c : casos) {
     Banco b(4);
     ASSERT_EQ(b.rec.crea_sonda(false, 0, dato_float, "x"), 0);
+    std::string anterior;
+    if (c.hay_anterior) {
+      b.ejecuta(3, [&](unsigned k) { b.coloca(0, static_cast<float>(k + 7)); });
+      anterior = lee("PLANTA_ID8501.dat");
+      ASSERT_EQ(anterior, "# PLANTA_ID8501.dat\n#Tiempo\t\tx\n0\t\t7\n0.1\t\t8\n0.2\t\t9\n");
+    }
     c.estropea();
     CaptureStdout();
     CaptureStderr();
-    b.ejecuta(2, [&](unsigned k) { b.coloca(0, static_cast<float>(k)); });
-    EXPECT_EQ(GetCapturedStderr(), "ERROR: No se pudo escribir el archivo de datos PLANTA_ID8501.dat\n") << c.que;
-    EXPECT_EQ(GetCapturedStdout(), "") << c.que;
+    // Some ten Kbytes of text: past the size limit above.
+    b.ejecuta(1000, [&](unsigned k) { b.coloca(0, static_cast<float>(k)); });
+    const std::string errores = GetCapturedStderr(), salida = GetCapturedStdout();
     c.arregla();
-    EXPECT_TRUE(contenido_directorio().empty()) << c.que << ": no temporary file left";
+    EXPECT_EQ(errores, "ERROR: No se pudo escribir el archivo de datos PLANTA_ID8501.dat\n") << c.que;
+    EXPECT_EQ(salida, "") << c.que;
+    const std::vector<std::string> quedan =
+        c.hay_anterior ? std::vector<std::string>{"PLANTA_ID8501.dat"} : std::vector<std::string>{};
+    EXPECT_EQ(contenido_directorio(), quedan) << c.que << ": no temporary file left";
+    if (c.hay_anterior) {
+      EXPECT_EQ(lee("PLANTA_ID8501.dat"), anterior) << c.que << ": the earlier file stays whole";
+    }
     EXPECT_NE(pantalla(b.grabador).find("Filas creadas: 0 "), std::string::npos) << c.que;
 
     b.ejecuta(1, [&](unsigned) { b.coloca(0, 9.0f); });
