@@ -120,10 +120,20 @@ TEST(EstadosDeEjecucion, CadaEstadoContraCadaOperacion) {
   }
 }
 
-TEST(EstadosDeEjecucion, ParadoEstandoPausadoAbreLaPuertaYElHiloTermina) {
-  Dispositivo d(1000, 1);
+// A paused device ticks at most once more (the period under way); a second device
+// at the same rate is the clock that shows it holding.
+TEST(EstadosDeEjecucion, PausadoNoCuentaReanudadoSigueYParadoTermina) {
+  Dispositivo d(1000, 1), reloj(1000, 2);
   ASSERT_EQ(d.inicia(), 0);
+  ASSERT_EQ(reloj.inicia(), 0);
   ASSERT_TRUE(espera_ticks(d, 1));
+  ASSERT_EQ(d.pausa(true), 0);
+  const unsigned al_pausar = d.obtiene_tiempo();
+  ASSERT_TRUE(espera_ticks(reloj, reloj.obtiene_tiempo() + 20));
+  EXPECT_LE(d.obtiene_tiempo(), al_pausar + 1);
+  ASSERT_EQ(d.pausa(false), 0);
+  ASSERT_TRUE(espera_ticks(d, al_pausar + 3));
+  detiene(reloj);
   ASSERT_EQ(d.pausa(true), 0);
   int error = -1;
   std::thread& hilo = d.acaba(error);
@@ -517,6 +527,12 @@ TEST(Historia, DesplazamientoConfiguracionEInforme) {
   h.propiedades();
   EXPECT_EQ(GetCapturedStdout(),
             "\nPROPIEDADES DINAMICO:\n Longitud vector de colas : 3\nLongitud de cada cola: {3, 1, 0}\n");
+  // A new configuration empties every queue it keeps, of the same length or not;
+  // the values that stay keep what they hold.
+  h.configura({3, 2});
+  EXPECT_EQ(contenido(h.colas[0]), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(contenido(h.colas[1]), (std::vector<float>{0, 0}));
+  EXPECT_EQ(h.valores, (std::vector<float>{4, 40}));
 }
 
 // Many more shifts than any length, so the newest entry wraps round its storage
