@@ -109,7 +109,8 @@ TEST(Consola, ArrancarYDetenerTodos) {
 }
 
 TEST(Consola, PausarReanudarYEstadosMixtos) {
-  const std::string entrada = "5\n1\n4\n0\n7\n6\n0\n";
+  // The second 7 is the refresh of a shorter list than the one before: it only redraws.
+  const std::string entrada = "5\n1\n4\n0\n7\n7\n6\n0\n";
   compara(entrada,
           general(parado, parado, {iniciar}) +
               "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
@@ -119,14 +120,15 @@ TEST(Consola, PausarReanudarYEstadosMixtos) {
               dispositivo(11, "lento", {") Detener el dispositivo\n", ") Reanudar el dispositivo\n"}) +
               general(pausa, marcha, {detener, pausar, reanudar}) +
               "\nRetomando todos los dispositivos pausados...\nReanudando > ID11  \n" +
-              general(marcha, marcha, {detener, pausar}) +
+              general(marcha, marcha, {detener, pausar}) + general(marcha, marcha, {detener, pausar}) +
               "\nPausando todos los dispositivos...\nPausando > ID11  \nPausando > ID12  \n" +
               general(pausa, pausa, {detener, reanudar}) + cierre(true));
 }
 
+// The refresh option (N+K+1) is the highest one taken: it redraws the menu; one more only prompts again.
 TEST(Consola, RespuestasFueraDeRangoYLetrasRepitenSoloElIndicador) {
-  compara("7\nabc\n99999999999\n-1\n0\n",
-          general(parado, parado, {iniciar}) + indicador + indicador + indicador + indicador + cierre(false));
+  compara("6\n7\nabc\n99999999999\n-1\n0\n", general(parado, parado, {iniciar}) + general(parado, parado, {iniciar}) +
+                                                 indicador + indicador + indicador + indicador + cierre(false));
 }
 
 // A negative answer lies above every option, whatever its size: the unsigned reading
