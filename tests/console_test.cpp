@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "apoyo/hilos.h"
 #include "apoyo/programa.h"
 #include "console/interactivo.h"
 
@@ -184,4 +186,43 @@ TEST(Consola, SinNadaRegistradoNoHayMenu) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\nERROR: No se cargó ningún elemento en el menú interactivo\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+namespace {
+
+// Stops itself when its report is shown, as a watchdog stops a controller behind the
+// console's back: the device menu, not refreshed after a report, still offers its commands.
+struct Vigilado : Dispositivo {
+  Vigilado() : Dispositivo(1000, 21) {}
+  void propiedades() override { detiene(*this); }
+};
+
+}  // namespace
+
+TEST(Consola, UnaOrdenRechazadaPorEstadoCaducadoAvisa) {
+  Vigilado vigilado;
+  Interactivo menu;
+  ASSERT_EQ(menu.registro(&vigilado, "vigilado"), 0);
+  std::istringstream respuestas("2\n1\n1\n4\n3\n1\n3\n0\n0\n");
+  std::streambuf* teclado = std::cin.rdbuf(respuestas.rdbuf());
+  testing::internal::CaptureStdout();
+  menu.ejecutar(false);
+  const std::string salida = testing::internal::GetCapturedStdout();
+  std::cin.rdbuf(teclado);
+  std::cin.clear();
+  const std::vector<std::string> en_marcha = {") Detener el dispositivo\n", ") Pausar el dispositivo\n"};
+  const std::vector<std::string> parado = {") Iniciar el dispositivo\n"};
+  const std::string en_menu = dispositivo(21, "vigilado", en_marcha) + dispositivo(21, "vigilado", en_marcha) +
+                              "Pausando > ID21\n\n\tAVISO: No se pudo pausar el dispositivo ID: 21\n" +
+                              dispositivo(21, "vigilado", parado) + "Iniciando > ID21\n" +
+                              dispositivo(21, "vigilado", en_marcha) + dispositivo(21, "vigilado", en_marcha) +
+                              "Deteniendo > ID21\n\n\tAVISO: No se pudo detener el dispositivo ID: 21\n" +
+                              dispositivo(21, "vigilado", parado);
+  const std::size_t desde = salida.find("\n\nMENU DE DISPOSITIVO");
+  const std::size_t hasta = salida.rfind("\n\nMENU GENERAL");
+  ASSERT_NE(desde, std::string::npos) << salida;
+  ASSERT_NE(hasta, std::string::npos) << salida;
+  EXPECT_EQ(salida.substr(desde, hasta - desde), en_menu);
+  EXPECT_EQ(salida.substr(salida.rfind("\n\nDeteniendo hilos")),
+            "\n\nDeteniendo hilos... ya estaban detenidos\n\nSalida del menú\n");
 }
