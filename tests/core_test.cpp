@@ -580,11 +580,21 @@ TEST(Modelo, PorDefectoYConfiguracionesRechazadas) {
   m.configura({{1, 2}, {3, 4}, {5, 6}}, {7, 8});  // 3 rows for 2 states: ignored
   m.configura({{1, 2}, {3}}, {7, 8});             // short row: ignored
   ASSERT_EQ(m.colas.size(), 2u);
+  const std::string continuo =
+      "\nPROPIEDADES CONTINUO:\n Dimensiones matriz asociada : 2 x 2\n"
+      "Dimensiones vector términos independientes : 2\n";
   CaptureStdout();
   m.propiedades();
+  EXPECT_EQ(GetCapturedStdout(), continuo);
+  // The base classes' report: every section down to the device's, nearest first.
+  CaptureStdout();
+  m.propiedades_base();
   EXPECT_EQ(GetCapturedStdout(),
-            "\nPROPIEDADES CONTINUO:\n Dimensiones matriz asociada : 2 x 2\n"
-            "Dimensiones vector términos independientes : 2\n");
+            continuo + "\nPROPIEDADES DINAMICO:\n Longitud vector de colas : 2\nLongitud de cada cola: {1, 1}\n"
+                       "\nPROPIEDADES DEL CONECTABLE:\nPuerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n"
+                       "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 5 | Freq muestreo: 500 Hz | "
+                       "Periodo: 0.002 seg."
+                       "\n Tiempo ejecución: 0.002 seg. \nEjecutable: SI | Ejecución: NO | Pausa: NO | Alarma: NO\n");
 }
 
 TEST(Modelo, PasoExponencial) {
