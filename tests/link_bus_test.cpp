@@ -806,6 +806,12 @@ TEST_F(LinkBus, PantallaSinDiscretizadoresYConUno) {
   Extremo c(&bus, 3, 16, 4);
   EXPECT_EQ(pantalla(bus),
             cabeza_pantalla("Controlador", cola(), "SI") + tabla_sin_par(1, id_disc, 3, 16, 4) + pie_pantalla);
+  // Its base-class report is the device section alone.
+  CaptureStdout();
+  bus.propiedades_base();
+  EXPECT_EQ(GetCapturedStdout(),
+            "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 3101 | Freq muestreo: 0 Hz | Periodo: 0 seg."
+            "\n Tiempo ejecución: 0 seg. \nEjecutable: NO | Ejecución: NO | Pausa: NO | Alarma: NO\n");
 }
 
 TEST_F(LinkBus, PantallaConDosDiscretizadoresLeeUnaPalabraEntreEllos) {
@@ -857,6 +863,14 @@ TEST(LinkDiscretizador, Pantalla) {
             "\n             discretizador al otro lado del bus o por no poder haberse"
             "\n             habilitado una línea en el sistema de cola de mensajes"
             "\n---------------------------------------------------------------------");
+  // Its base-class report: port 1 toward the device, then the device section.
+  CaptureStdout();
+  d.propiedades_base();
+  EXPECT_EQ(GetCapturedStdout(),
+            "\nPROPIEDADES DEL CONECTABLE:\nPuerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n"
+            "1\t-3\t\tSI\t\t4\t16\t0\tNO\n"
+            "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 4101 | Freq muestreo: 50 Hz | Periodo: 0.02 seg."
+            "\n Tiempo ejecución: 0 seg. \nEjecutable: SI | Ejecución: NO | Pausa: NO | Alarma: NO\n");
 }
 
 // a: association with the connector; n: without one; c: port 1 onto the connector.
