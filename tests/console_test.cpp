@@ -102,12 +102,13 @@ TEST(Consola, EntradaVaciaMuestraElMenuUnaVezYSaleEnOrden) {
   compara("", general(parado, parado, {iniciar}) + cierre(false));
 }
 
+// Two answers on one line: what follows the first number stays for the next prompt.
 TEST(Consola, ArrancarYDetenerTodos) {
-  compara("5\n5\n0\n", general(parado, parado, {iniciar}) +
-                           "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
-                           general(marcha, marcha, {detener, pausar}) +
-                           "\nDeteniendo todos los dispositivos...\nDeteniendo > ID11  \nDeteniendo > ID12  \n" +
-                           general(parado, parado, {iniciar}) + cierre(false));
+  compara("5 5\n0\n", general(parado, parado, {iniciar}) +
+                         "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
+                         general(marcha, marcha, {detener, pausar}) +
+                         "\nDeteniendo todos los dispositivos...\nDeteniendo > ID11  \nDeteniendo > ID12  \n" +
+                         general(parado, parado, {iniciar}) + cierre(false));
 }
 
 TEST(Consola, PausarReanudarYEstadosMixtos) {
