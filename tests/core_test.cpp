@@ -503,6 +503,30 @@ struct Modelo : Continuo<float> {
   }
 };
 
+// One step of the method in double, each slope rounded to float as the model keeps it:
+// a step carried in float instead drifts by an ulp from this.
+std::vector<float> rk4_en_doble(const Continuo<float>::Matriz& A, const std::vector<float>& b,
+                                const std::vector<float>& x, float h) {
+  const std::size_t n = b.size();
+  auto pendiente = [&](const std::vector<float>& k, float paso) {
+    std::vector<float> r(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double suma = 0.0;
+      for (std::size_t j = 0; j < n; ++j) suma += double(A[i][j]) * (double(paso) * k[j] + x[j]);
+      r[i] = static_cast<float>(suma + b[i]);
+    }
+    return r;
+  };
+  const std::vector<float> k1 = pendiente(std::vector<float>(n, 0.0f), 0.0f);
+  const std::vector<float> k2 = pendiente(k1, h * 0.5f);
+  const std::vector<float> k3 = pendiente(k2, h * 0.5f);
+  const std::vector<float> k4 = pendiente(k3, h);
+  std::vector<float> siguiente(n);
+  for (std::size_t i = 0; i < n; ++i)
+    siguiente[i] = static_cast<float>(((2.0 * k2[i] + k1[i]) + 2.0 * k3[i] + k4[i]) * (double(h) / 6.0) + x[i]);
+  return siguiente;
+}
+
 }  // namespace
 
 TEST(Historia, DesplazamientoConfiguracionEInforme) {
@@ -618,10 +642,12 @@ TEST(Modelo, PasoAcopladoDeDosEstados) {
   m.rk4();
   EXPECT_NEAR(m.valores[0], 0.98505, 1e-6);
   EXPECT_NEAR(m.valores[1], -0.298, 1e-6);
+  EXPECT_EQ(m.valores, rk4_en_doble({{0, 1}, {-4, 0}}, {0, 1}, {1, 0}, 0.1f));
 }
 
 TEST(Modelo, TerminoConstanteSumaCPorH) {
   Modelo m(500, {{0.0f}}, {3.0f});
   m.rk4();
   EXPECT_FLOAT_EQ(m.valores[0], 3.0f * 0.002f);
+  EXPECT_EQ(m.valores, rk4_en_doble({{0.0f}}, {3.0f}, {0.0f}, 0.002f));
 }
