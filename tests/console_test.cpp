@@ -158,13 +158,27 @@ TEST(Consola, FinDeEntradaEnUnMenuDeDispositivo) {
                         general(marcha, parado, {iniciar, detener, pausar}) + cierre(true));
 }
 
+// A plain device prints one section for both options; the connector's two reports
+// differ: option 1 is its own, option 2 its base class's.
 TEST(Consola, PropiedadesDesdeElMenuDeDispositivo) {
-  const Resultado r = ejecuta(demo, "4\n1\n2\n0\n0\n");
+  const Resultado r = ejecuta(demo, "4\n1\n2\n0\n3\n1\n2\n0\n0\n");
   const std::string informe =
       "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 14 | Freq muestreo: 0 Hz | Periodo: 0 seg."
       "\n Tiempo ejecución: 0 seg. \nEjecutable: NO | Ejecución: NO | Pausa: NO | Alarma: NO\n";
-  const std::string menu = dispositivo(14, "inerte", {});
-  EXPECT_EQ(enmascara(r.salida), general(parado, parado, {iniciar}) + menu + informe + menu + informe + menu +
+  const std::string inerte = dispositivo(14, "inerte", {});
+  const std::string propio =
+      "\n\n-------- PROPIEDADES DEL CONECTOR -----------------------------------\n\n"
+      "\t\tDispositivo en extremo 1\t\tDispositivo en extremo 2\n"
+      "\nID:\t\t\t\t0\t\t\t0\nESID:\t\t\t\t0\t\t\t0\nLentrada:\t\t\t0\t\t\t0\nLsalida:\t\t\t0\t\t\t0"
+      "\nNº escrituras efectivas:\t0\t\t\t0\nBytes totales:\t\t\t0\t\t\t0"
+      "\nFlag escrito/leído:\t\tLEIDO\t\t\tLEIDO\nConteo global de accesos:0\n\n"
+      "---------------------------------------------------------------------\n\n\n";
+  const std::string base =
+      "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 13 | Freq muestreo: 0 Hz | Periodo: 0 seg."
+      "\n Tiempo ejecución: 0 seg. \nEjecutable: NO | Ejecución: NO | Pausa: NO | Alarma: NO\n";
+  const std::string enlace = dispositivo(13, "enlace", {});
+  EXPECT_EQ(enmascara(r.salida), general(parado, parado, {iniciar}) + inerte + informe + inerte + informe + inerte +
+                                     general(parado, parado, {iniciar}) + enlace + propio + enlace + base + enlace +
                                      general(parado, parado, {iniciar}) + cierre(false));
 }
 
