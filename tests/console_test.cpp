@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "apoyo/hilos.h"
 #include "apoyo/programa.h"
 #include "console/interactivo.h"
 
@@ -100,16 +102,18 @@ TEST(Consola, EntradaVaciaMuestraElMenuUnaVezYSaleEnOrden) {
   compara("", general(parado, parado, {iniciar}) + cierre(false));
 }
 
+// Two answers on one line: what follows the first number stays for the next prompt.
 TEST(Consola, ArrancarYDetenerTodos) {
-  compara("5\n5\n0\n", general(parado, parado, {iniciar}) +
-                           "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
-                           general(marcha, marcha, {detener, pausar}) +
-                           "\nDeteniendo todos los dispositivos...\nDeteniendo > ID11  \nDeteniendo > ID12  \n" +
-                           general(parado, parado, {iniciar}) + cierre(false));
+  compara("5 5\n0\n", general(parado, parado, {iniciar}) +
+                         "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
+                         general(marcha, marcha, {detener, pausar}) +
+                         "\nDeteniendo todos los dispositivos...\nDeteniendo > ID11  \nDeteniendo > ID12  \n" +
+                         general(parado, parado, {iniciar}) + cierre(false));
 }
 
 TEST(Consola, PausarReanudarYEstadosMixtos) {
-  const std::string entrada = "5\n1\n4\n0\n7\n6\n0\n";
+  // The second 7 is the refresh of a shorter list than the one before: it only redraws.
+  const std::string entrada = "5\n1\n4\n0\n7\n7\n6\n0\n";
   compara(entrada,
           general(parado, parado, {iniciar}) +
               "\nArrancando todos los dispositivos...\nIniciando > ID11  \nIniciando > ID12  \n" +
@@ -119,14 +123,15 @@ TEST(Consola, PausarReanudarYEstadosMixtos) {
               dispositivo(11, "lento", {") Detener el dispositivo\n", ") Reanudar el dispositivo\n"}) +
               general(pausa, marcha, {detener, pausar, reanudar}) +
               "\nRetomando todos los dispositivos pausados...\nReanudando > ID11  \n" +
-              general(marcha, marcha, {detener, pausar}) +
+              general(marcha, marcha, {detener, pausar}) + general(marcha, marcha, {detener, pausar}) +
               "\nPausando todos los dispositivos...\nPausando > ID11  \nPausando > ID12  \n" +
               general(pausa, pausa, {detener, reanudar}) + cierre(true));
 }
 
+// The refresh option (N+K+1) is the highest one taken: it redraws the menu; one more only prompts again.
 TEST(Consola, RespuestasFueraDeRangoYLetrasRepitenSoloElIndicador) {
-  compara("7\nabc\n99999999999\n-1\n0\n",
-          general(parado, parado, {iniciar}) + indicador + indicador + indicador + indicador + cierre(false));
+  compara("6\n7\nabc\n99999999999\n-1\n0\n", general(parado, parado, {iniciar}) + general(parado, parado, {iniciar}) +
+                                                 indicador + indicador + indicador + indicador + cierre(false));
 }
 
 // A negative answer lies above every option, whatever its size: the unsigned reading
@@ -153,13 +158,27 @@ TEST(Consola, FinDeEntradaEnUnMenuDeDispositivo) {
                         general(marcha, parado, {iniciar, detener, pausar}) + cierre(true));
 }
 
+// A plain device prints one section for both options; the connector's two reports
+// differ: option 1 is its own, option 2 its base class's.
 TEST(Consola, PropiedadesDesdeElMenuDeDispositivo) {
-  const Resultado r = ejecuta(demo, "4\n1\n2\n0\n0\n");
+  const Resultado r = ejecuta(demo, "4\n1\n2\n0\n3\n1\n2\n0\n0\n");
   const std::string informe =
       "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 14 | Freq muestreo: 0 Hz | Periodo: 0 seg."
       "\n Tiempo ejecución: 0 seg. \nEjecutable: NO | Ejecución: NO | Pausa: NO | Alarma: NO\n";
-  const std::string menu = dispositivo(14, "inerte", {});
-  EXPECT_EQ(enmascara(r.salida), general(parado, parado, {iniciar}) + menu + informe + menu + informe + menu +
+  const std::string inerte = dispositivo(14, "inerte", {});
+  const std::string propio =
+      "\n\n-------- PROPIEDADES DEL CONECTOR -----------------------------------\n\n"
+      "\t\tDispositivo en extremo 1\t\tDispositivo en extremo 2\n"
+      "\nID:\t\t\t\t0\t\t\t0\nESID:\t\t\t\t0\t\t\t0\nLentrada:\t\t\t0\t\t\t0\nLsalida:\t\t\t0\t\t\t0"
+      "\nNº escrituras efectivas:\t0\t\t\t0\nBytes totales:\t\t\t0\t\t\t0"
+      "\nFlag escrito/leído:\t\tLEIDO\t\t\tLEIDO\nConteo global de accesos:0\n\n"
+      "---------------------------------------------------------------------\n\n\n";
+  const std::string base =
+      "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 13 | Freq muestreo: 0 Hz | Periodo: 0 seg."
+      "\n Tiempo ejecución: 0 seg. \nEjecutable: NO | Ejecución: NO | Pausa: NO | Alarma: NO\n";
+  const std::string enlace = dispositivo(13, "enlace", {});
+  EXPECT_EQ(enmascara(r.salida), general(parado, parado, {iniciar}) + inerte + informe + inerte + informe + inerte +
+                                     general(parado, parado, {iniciar}) + enlace + propio + enlace + base + enlace +
                                      general(parado, parado, {iniciar}) + cierre(false));
 }
 
@@ -182,4 +201,43 @@ TEST(Consola, SinNadaRegistradoNoHayMenu) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\nERROR: No se cargó ningún elemento en el menú interactivo\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+namespace {
+
+// Stops itself when its report is shown, as a watchdog stops a controller behind the
+// console's back: the device menu, not refreshed after a report, still offers its commands.
+struct Vigilado : Dispositivo {
+  Vigilado() : Dispositivo(1000, 21) {}
+  void propiedades() override { detiene(*this); }
+};
+
+}  // namespace
+
+TEST(Consola, UnaOrdenRechazadaPorEstadoCaducadoAvisa) {
+  Vigilado vigilado;
+  Interactivo menu;
+  ASSERT_EQ(menu.registro(&vigilado, "vigilado"), 0);
+  std::istringstream respuestas("2\n1\n1\n4\n3\n1\n3\n0\n0\n");
+  std::streambuf* teclado = std::cin.rdbuf(respuestas.rdbuf());
+  testing::internal::CaptureStdout();
+  menu.ejecutar(false);
+  const std::string salida = testing::internal::GetCapturedStdout();
+  std::cin.rdbuf(teclado);
+  std::cin.clear();
+  const std::vector<std::string> en_marcha = {") Detener el dispositivo\n", ") Pausar el dispositivo\n"};
+  const std::vector<std::string> parado = {") Iniciar el dispositivo\n"};
+  const std::string en_menu = dispositivo(21, "vigilado", en_marcha) + dispositivo(21, "vigilado", en_marcha) +
+                              "Pausando > ID21\n\n\tAVISO: No se pudo pausar el dispositivo ID: 21\n" +
+                              dispositivo(21, "vigilado", parado) + "Iniciando > ID21\n" +
+                              dispositivo(21, "vigilado", en_marcha) + dispositivo(21, "vigilado", en_marcha) +
+                              "Deteniendo > ID21\n\n\tAVISO: No se pudo detener el dispositivo ID: 21\n" +
+                              dispositivo(21, "vigilado", parado);
+  const std::size_t desde = salida.find("\n\nMENU DE DISPOSITIVO");
+  const std::size_t hasta = salida.rfind("\n\nMENU GENERAL");
+  ASSERT_NE(desde, std::string::npos) << salida;
+  ASSERT_NE(hasta, std::string::npos) << salida;
+  EXPECT_EQ(salida.substr(desde, hasta - desde), en_menu);
+  EXPECT_EQ(salida.substr(salida.rfind("\n\nDeteniendo hilos")),
+            "\n\nDeteniendo hilos... ya estaban detenidos\n\nSalida del menú\n");
 }

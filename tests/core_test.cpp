@@ -120,10 +120,20 @@ TEST(EstadosDeEjecucion, CadaEstadoContraCadaOperacion) {
   }
 }
 
-TEST(EstadosDeEjecucion, ParadoEstandoPausadoAbreLaPuertaYElHiloTermina) {
-  Dispositivo d(1000, 1);
+// A paused device ticks at most once more (the period under way); a second device
+// at the same rate is the clock that shows it holding.
+TEST(EstadosDeEjecucion, PausadoNoCuentaReanudadoSigueYParadoTermina) {
+  Dispositivo d(1000, 1), reloj(1000, 2);
   ASSERT_EQ(d.inicia(), 0);
+  ASSERT_EQ(reloj.inicia(), 0);
   ASSERT_TRUE(espera_ticks(d, 1));
+  ASSERT_EQ(d.pausa(true), 0);
+  const unsigned al_pausar = d.obtiene_tiempo();
+  ASSERT_TRUE(espera_ticks(reloj, reloj.obtiene_tiempo() + 20));
+  EXPECT_LE(d.obtiene_tiempo(), al_pausar + 1);
+  ASSERT_EQ(d.pausa(false), 0);
+  ASSERT_TRUE(espera_ticks(d, al_pausar + 3));
+  detiene(reloj);
   ASSERT_EQ(d.pausa(true), 0);
   int error = -1;
   std::thread& hilo = d.acaba(error);
@@ -493,6 +503,30 @@ struct Modelo : Continuo<float> {
   }
 };
 
+// One step of the method in double, each slope rounded to float as the model keeps it:
+// a step carried in float instead drifts by an ulp from this.
+std::vector<float> rk4_en_doble(const Continuo<float>::Matriz& A, const std::vector<float>& b,
+                                const std::vector<float>& x, float h) {
+  const std::size_t n = b.size();
+  auto pendiente = [&](const std::vector<float>& k, float paso) {
+    std::vector<float> r(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double suma = 0.0;
+      for (std::size_t j = 0; j < n; ++j) suma += double(A[i][j]) * (double(paso) * k[j] + x[j]);
+      r[i] = static_cast<float>(suma + b[i]);
+    }
+    return r;
+  };
+  const std::vector<float> k1 = pendiente(std::vector<float>(n, 0.0f), 0.0f);
+  const std::vector<float> k2 = pendiente(k1, h * 0.5f);
+  const std::vector<float> k3 = pendiente(k2, h * 0.5f);
+  const std::vector<float> k4 = pendiente(k3, h);
+  std::vector<float> siguiente(n);
+  for (std::size_t i = 0; i < n; ++i)
+    siguiente[i] = static_cast<float>(((2.0 * k2[i] + k1[i]) + 2.0 * k3[i] + k4[i]) * (double(h) / 6.0) + x[i]);
+  return siguiente;
+}
+
 }  // namespace
 
 TEST(Historia, DesplazamientoConfiguracionEInforme) {
@@ -517,6 +551,12 @@ TEST(Historia, DesplazamientoConfiguracionEInforme) {
   h.propiedades();
   EXPECT_EQ(GetCapturedStdout(),
             "\nPROPIEDADES DINAMICO:\n Longitud vector de colas : 3\nLongitud de cada cola: {3, 1, 0}\n");
+  // A new configuration empties every queue it keeps, of the same length or not;
+  // the values that stay keep what they hold.
+  h.configura({3, 2});
+  EXPECT_EQ(contenido(h.colas[0]), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(contenido(h.colas[1]), (std::vector<float>{0, 0}));
+  EXPECT_EQ(h.valores, (std::vector<float>{4, 40}));
 }
 
 // Many more shifts than any length, so the newest entry wraps round its storage
@@ -564,11 +604,21 @@ TEST(Modelo, PorDefectoYConfiguracionesRechazadas) {
   m.configura({{1, 2}, {3, 4}, {5, 6}}, {7, 8});  // 3 rows for 2 states: ignored
   m.configura({{1, 2}, {3}}, {7, 8});             // short row: ignored
   ASSERT_EQ(m.colas.size(), 2u);
+  const std::string continuo =
+      "\nPROPIEDADES CONTINUO:\n Dimensiones matriz asociada : 2 x 2\n"
+      "Dimensiones vector términos independientes : 2\n";
   CaptureStdout();
   m.propiedades();
+  EXPECT_EQ(GetCapturedStdout(), continuo);
+  // The base classes' report: every section down to the device's, nearest first.
+  CaptureStdout();
+  m.propiedades_base();
   EXPECT_EQ(GetCapturedStdout(),
-            "\nPROPIEDADES CONTINUO:\n Dimensiones matriz asociada : 2 x 2\n"
-            "Dimensiones vector términos independientes : 2\n");
+            continuo + "\nPROPIEDADES DINAMICO:\n Longitud vector de colas : 2\nLongitud de cada cola: {1, 1}\n"
+                       "\nPROPIEDADES DEL CONECTABLE:\nPuerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n"
+                       "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 5 | Freq muestreo: 500 Hz | "
+                       "Periodo: 0.002 seg."
+                       "\n Tiempo ejecución: 0.002 seg. \nEjecutable: SI | Ejecución: NO | Pausa: NO | Alarma: NO\n");
 }
 
 TEST(Modelo, PasoExponencial) {
@@ -592,10 +642,12 @@ TEST(Modelo, PasoAcopladoDeDosEstados) {
   m.rk4();
   EXPECT_NEAR(m.valores[0], 0.98505, 1e-6);
   EXPECT_NEAR(m.valores[1], -0.298, 1e-6);
+  EXPECT_EQ(m.valores, rk4_en_doble({{0, 1}, {-4, 0}}, {0, 1}, {1, 0}, 0.1f));
 }
 
 TEST(Modelo, TerminoConstanteSumaCPorH) {
   Modelo m(500, {{0.0f}}, {3.0f});
   m.rk4();
   EXPECT_FLOAT_EQ(m.valores[0], 3.0f * 0.002f);
+  EXPECT_EQ(m.valores, rk4_en_doble({{0.0f}}, {3.0f}, {0.0f}, 0.002f));
 }

@@ -103,10 +103,11 @@ plantilla_datos_discretizador_sv como_cabecera(const Bytes& m) {
 }
 
 Bytes cabecera(int esid, std::uint32_t ldispositivo, std::uint32_t lbus, unsigned char confirmacion,
-               std::uint32_t longitud_cola = 2, std::uint32_t marca1 = Bus::marca1_fija) {
+               std::uint32_t longitud_cola = 2, std::uint32_t marca1 = Bus::marca1_fija,
+               std::uint32_t marca2 = Bus::marca2_fija) {
   plantilla_datos_discretizador_sv h;
   h.marca1 = marca1;
-  h.marca2 = Bus::marca2_fija;
+  h.marca2 = marca2;
   h.id = id_disc;
   h.esid = esid;
   h.cola = longitud_cola;
@@ -348,7 +349,9 @@ TEST_F(LinkBus, DatosDeUnLadoAlOtroYCuentaDeCreditos) {
   EXPECT_EQ(par.p.intercambia(), 3);
   EXPECT_EQ(Bytes(par.p.recepcion(), par.p.recepcion() + 4), voltaje);
   // The count word carries the sender's credits before the send; the screen shows it.
-  EXPECT_NE(pantalla(*par.control).find("\nConteo:\t\t\t\t2\t\t\t1\n"), std::string::npos);
+  const std::string control = pantalla(*par.control);
+  EXPECT_NE(control.find("\nConteo:\t\t\t\t2\t\t\t1\n"), std::string::npos) << control;
+  EXPECT_NE(control.find("\nDifieren colas: NO\tDifieren fmuestreos: NO"), std::string::npos) << control;
 }
 
 TEST_F(LinkBus, ColaMenorDelParYFrecuenciaDistinta) {
@@ -421,6 +424,9 @@ TEST_F(LinkBus, IncompatibleHastaRegistrarDeNuevo) {
   EXPECT_EQ(en_cola(), 1u);
   vacia(0);
   c.registra_de_nuevo();
+  // As fresh as a first registration: nothing of the former peer is left.
+  EXPECT_EQ(pantalla(bus),
+            cabeza_pantalla("Controlador", cola(), "SI") + tabla_sin_par(1, id_disc, 3, 16, 4) + pie_pantalla);
   envia_crudo(tipo_planta, cabecera(-3, 4, 16, 1));
   EXPECT_EQ(c.intercambia(), 1);
 }
@@ -445,6 +451,8 @@ TEST_F(LinkBus, MensajesDelParCrudoPorFase) {
   const std::vector<Caso> casos = {
       {"saludo: un dato es corto", false, datos(2, 0, voltaje), -5, 0, "", "", false},
       {"saludo: 36 bytes con otra marca", false, cabecera(3, 16, 4, 0, 2, 12345), -5, 0, "", "", false},
+      {"saludo: 36 bytes con otra segunda marca", false, cabecera(3, 16, 4, 0, 2, Bus::marca1_fija, 12345), -5, 0,
+       "", "", false},
       {"saludo: mas de 36 bytes se toma y se rechaza", false, larga, -5, 0, "", "", false},
       {"saludo: un cierre es corto", false, datos(0, 1, Bytes(4, 0)), -5, 0, "", "", false},
       {"saludo: cabecera sin reconocer", false, cabecera_control(0), 0, 0, "", "H1", false},
@@ -799,6 +807,12 @@ TEST_F(LinkBus, PantallaSinDiscretizadoresYConUno) {
   Extremo c(&bus, 3, 16, 4);
   EXPECT_EQ(pantalla(bus),
             cabeza_pantalla("Controlador", cola(), "SI") + tabla_sin_par(1, id_disc, 3, 16, 4) + pie_pantalla);
+  // Its base-class report is the device section alone.
+  CaptureStdout();
+  bus.propiedades_base();
+  EXPECT_EQ(GetCapturedStdout(),
+            "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 3101 | Freq muestreo: 0 Hz | Periodo: 0 seg."
+            "\n Tiempo ejecución: 0 seg. \nEjecutable: NO | Ejecución: NO | Pausa: NO | Alarma: NO\n");
 }
 
 TEST_F(LinkBus, PantallaConDosDiscretizadoresLeeUnaPalabraEntreEllos) {
@@ -850,6 +864,14 @@ TEST(LinkDiscretizador, Pantalla) {
             "\n             discretizador al otro lado del bus o por no poder haberse"
             "\n             habilitado una línea en el sistema de cola de mensajes"
             "\n---------------------------------------------------------------------");
+  // Its base-class report: port 1 toward the device, then the device section.
+  CaptureStdout();
+  d.propiedades_base();
+  EXPECT_EQ(GetCapturedStdout(),
+            "\nPROPIEDADES DEL CONECTABLE:\nPuerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n"
+            "1\t-3\t\tSI\t\t4\t16\t0\tNO\n"
+            "\nPROPIEDADES DEL DISPOSITIVO:\n \n DISPOSITIVO ID = 4101 | Freq muestreo: 50 Hz | Periodo: 0.02 seg."
+            "\n Tiempo ejecución: 0 seg. \nEjecutable: SI | Ejecución: NO | Pausa: NO | Alarma: NO\n");
 }
 
 // a: association with the connector; n: without one; c: port 1 onto the connector.
