@@ -112,22 +112,17 @@ bool hay_mensaje_de_tipo(const Puesto& puesto, int bus, long tipo) {
 }  // namespace
 
 TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
-  Puesto puesto({3801});
-  Programa planta(programa("sim_motor_hw1"), puesto);
-  Programa control(programa("reg_motor_hw1"), puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(programa("sim_motor_hw1"), programa("reg_motor_hw1"), 3801);
+  ASSERT_TRUE(par.inicia());
   // Two seconds' worth of records (50 Hz) handed to the controller.
-  EXPECT_TRUE(espera_numero(control, 1, escrituras, 1, 100));
+  EXPECT_TRUE(espera_numero(par.control, 1, escrituras, 1, 100));
 
   // The plant leaves first and leaves the queue to the controller, whose link drops
   // back to the handshake; leaving then, the controller removes the queue.
-  sale_escalonado(planta, "PLANTA", control, "CONTROL", 8, puesto, 3801);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", 8, par.puesto, 3801);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
-  const Datos datos = lee_datos(puesto.ruta() + "/CONTROL_ID8801.dat");
+  const Datos datos = lee_datos(par.puesto.ruta() + "/CONTROL_ID8801.dat");
   ASSERT_EQ(datos.cabecera, (std::vector<std::string>{"# CONTROL_ID8801.dat", cabecera_motor}));
   EXPECT_GE(filas_con_lectura_fija(datos, -234.375), 5u);
   // A fixed reading below the set point 100: the integral term only grows.

@@ -113,30 +113,25 @@ TEST(ProgramasAmortiguador, SinControladorElActuadorQuedaEnCeroYElArchivoSigueSu
 }
 
 TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
-  Puesto puesto({bus_amortiguador});
-  Programa planta(sim_amortiguador, puesto);
-  Programa control(reg_amortiguador, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(sim_amortiguador, reg_amortiguador, bus_amortiguador);
+  ASSERT_TRUE(par.inicia());
 
-  ASSERT_TRUE(espera([&] { return muestra(planta, 8).find(enlace_activo) != std::string::npos; }, sondeo));
+  ASSERT_TRUE(espera([&] { return muestra(par.planta, 8).find(enlace_activo) != std::string::npos; }, sondeo));
   // From the link on, time for the road turns that the check below needs, in the road's
   // own time: the fourth turn comes at most two 6 s periods later.
-  const double enlazado = fila(planta.salida(), 2).tiempo;
-  EXPECT_TRUE(espera([&] { return refresca(planta, 2).tiempo >= enlazado + 13.5; }, sondeo));
+  const double enlazado = fila(par.planta.salida(), 2).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(par.planta, 2).tiempo >= enlazado + 13.5; }, sondeo));
   // The watchdog never stopped the controller. Its alarm is left aside: the force of the
   // first periods after the link can pass the suspension's limit of 9900, whose alarm
   // byte the controller then takes up.
-  EXPECT_EQ(fila(control.salida(), 4).estados.substr(0, 8), "SI SI NO");
+  EXPECT_EQ(fila(par.control.salida(), 4).estados.substr(0, 8), "SI SI NO");
 
   // The plant leaves first: its recorder writes the file and its bus closes the link, so
   // the controller drops back to the handshake and, leaving, removes the queue.
-  sale_escalonado(planta, "PLANTA", control, "CONTROL", 7, puesto, bus_amortiguador);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", 7, par.puesto, bus_amortiguador);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
-  const Datos datos = lee_datos(puesto.ruta() + "/PLANTA_ID8201.dat");
+  const Datos datos = lee_datos(par.puesto.ruta() + "/PLANTA_ID8201.dat");
   const int actuador = datos.columna("Actuador");
   const int chasis = datos.columna("Pos_chasis");
   std::size_t primera_fuerza = 0;
@@ -161,54 +156,46 @@ TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
 TEST(ProgramasAmortiguador, LosDosLazosCombinadosSeEnlazanPorSeparado) {
   const std::string motor = "ID:\t\t\t\t4301\t\t\t4301";
   const std::string amortiguador = "ID:\t\t\t\t4302\t\t\t4302";
-  Puesto puesto({bus_combinado});
-  Programa planta(sim_motor_amortiguador, puesto);
-  Programa control(reg_motor_amortiguador, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(sim_motor_amortiguador, reg_motor_amortiguador, bus_combinado);
+  ASSERT_TRUE(par.inicia());
 
-  ASSERT_TRUE(espera_enlaces(planta, 13, motor, amortiguador));
-  EXPECT_TRUE(espera_enlaces(planta, 13, enlace_activo, enlace_activo));
-  EXPECT_TRUE(espera_enlaces(control, 12, enlace_activo, enlace_activo));
+  ASSERT_TRUE(espera_enlaces(par.planta, 13, motor, amortiguador));
+  EXPECT_TRUE(espera_enlaces(par.planta, 13, enlace_activo, enlace_activo));
+  EXPECT_TRUE(espera_enlaces(par.control, 12, enlace_activo, enlace_activo));
   // Driven to 600, the motor passes its current limit and reports its alarm; the motor's
   // controller raises its own and goes on running, its heartbeat keeping the watchdog quiet.
-  EXPECT_TRUE(espera_estados(planta, 2, "SI SI NO SI"));
-  EXPECT_TRUE(espera_estados(control, 4, "SI SI NO SI"));
-  const double alarma = fila(control.salida(), 4).tiempo;
-  EXPECT_TRUE(espera([&] { return refresca(control, 4).tiempo >= alarma + 3.0; }, sondeo));
-  EXPECT_EQ(fila(control.salida(), 4).estados, "SI SI NO SI");
-  EXPECT_EQ(fila(control.salida(), 11).estados, "SI SI NO NO");
+  EXPECT_TRUE(espera_estados(par.planta, 2, "SI SI NO SI"));
+  EXPECT_TRUE(espera_estados(par.control, 4, "SI SI NO SI"));
+  const double alarma = fila(par.control.salida(), 4).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(par.control, 4).tiempo >= alarma + 3.0; }, sondeo));
+  EXPECT_EQ(fila(par.control.salida(), 4).estados, "SI SI NO SI");
+  EXPECT_EQ(fila(par.control.salida(), 11).estados, "SI SI NO NO");
 
   // The controller leaves first, closing both links; the plant's discretizers take the
   // closing messages, so the plant, leaving last, removes the queue.
-  sale_escalonado(control, "CONTROL", planta, "PLANTA", [&] { return enlaces_son(planta, 13, sin_enlace, sin_enlace); },
-                  puesto, bus_combinado);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.control, "CONTROL", par.planta, "PLANTA",
+                  [&] { return enlaces_son(par.planta, 13, sin_enlace, sin_enlace); }, par.puesto, bus_combinado);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 }
 
 TEST(ProgramasAmortiguador, ConUnSoloDiscretizadorDelControladorSoloSuEnlaceSeActiva) {
   const std::string nunca_enlazado = "Cabec.Recibida:\t\t\tNO\t\t\tNO";
-  Puesto puesto({bus_combinado});
-  Programa planta(sim_motor_amortiguador, puesto);
-  Programa control(reg_motor_amortiguador, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_o_detiene(control, 3);  // "Discretizador motor" alone
+  Par par(sim_motor_amortiguador, reg_motor_amortiguador, bus_combinado);
+  ASSERT_TRUE(par.en_menu());
+  inicia_todos(par.planta);
+  inicia_o_detiene(par.control, 3);  // "Discretizador motor" alone
 
-  ASSERT_TRUE(espera_enlaces(planta, 13, enlace_activo, nunca_enlazado));
-  EXPECT_TRUE(espera_enlaces(control, 12, enlace_activo, nunca_enlazado));
+  ASSERT_TRUE(espera_enlaces(par.planta, 13, enlace_activo, nunca_enlazado));
+  EXPECT_TRUE(espera_enlaces(par.control, 12, enlace_activo, nunca_enlazado));
   // The suspension's discretizer goes on offering its header and raises no alarm.
-  EXPECT_EQ(refresca(planta, 12).estados, "SI SI NO NO");
+  EXPECT_EQ(refresca(par.planta, 12).estados, "SI SI NO NO");
 
   // The plant leaves first with one link up: one closing message, and the queue stays...
   // ...which drops the controller's motor link back to the handshake: no link is up when
   // it leaves, so it removes the queue.
-  sale_escalonado(planta, "PLANTA", control, "CONTROL",
-                  [&] { return enlaces_son(control, 12, sin_enlace, nunca_enlazado); }, puesto, bus_combinado);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL",
+                  [&] { return enlaces_son(par.control, 12, sin_enlace, nunca_enlazado); }, par.puesto, bus_combinado);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 }
 
 TEST(ProgramasAmortiguador, ElWatchdogDetieneAlControladorNoIniciadoYElOtroSigue) {

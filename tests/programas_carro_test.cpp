@@ -102,23 +102,18 @@ TEST(ProgramasCarro, SinRegCarroElCarroQuedaEnReposo) {
 }
 
 TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEnOrden) {
-  Puesto puesto({id_bus});
-  Programa planta(sim_carro, puesto);
-  Programa control(reg_carro, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(sim_carro, reg_carro, id_bus);
+  ASSERT_TRUE(par.inicia());
 
   // The controller's screen, shown again by any option but 0 and 1, tells the count of
   // the wait under way and the direction; the direction turns left once the wait at
   // the right detector is over.
-  control.responde(std::to_string(opcion_controlador) + "\n", indicador_dispositivo);
-  control.responde("1\n", indicador_pantalla);
+  par.control.responde(std::to_string(opcion_controlador) + "\n", indicador_dispositivo);
+  par.control.responde("1\n", indicador_pantalla);
   long long mayor_conteo = 0;
   EXPECT_TRUE(espera(
       [&] {
-        const std::string pantalla = control.responde("2\n", indicador_pantalla);
+        const std::string pantalla = par.control.responde("2\n", indicador_pantalla);
         mayor_conteo = std::max(mayor_conteo, numero(pantalla, "Conteo carro (si llegó a un detector):\t"));
         return pantalla.find("Sentido:\tIZQUIERDA") != std::string::npos;
       },
@@ -130,13 +125,13 @@ TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEn
   // The plant leaves first, before the cart can reach the left detector: it closes the
   // link and leaves the queue to the controller, which drops back to the handshake and,
   // leaving, removes the queue.
-  control.responde("0\n", indicador_dispositivo);
-  control.responde("0\n", indicador_general);
-  sale_escalonado(planta, "PLANTA", control, "CONTROL", opcion_bus_control, puesto, id_bus);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  par.control.responde("0\n", indicador_dispositivo);
+  par.control.responde("0\n", indicador_general);
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", opcion_bus_control, par.puesto, id_bus);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
   // The voltage the cart was given, and the right detector, sample by sample.
-  const Datos datos = lee_datos(puesto.ruta() + archivo_datos);
+  const Datos datos = lee_datos(par.puesto.ruta() + archivo_datos);
   ASSERT_GE(datos.columna("detector_derecha"), 0);
   ASSERT_GE(datos.columna("Voltaje"), 0);
   const std::vector<std::string> recorrido = etapas(datos);

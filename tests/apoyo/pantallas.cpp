@@ -88,6 +88,18 @@ bool sale(Programa& p, const char* proceso) {
   return p.responde("0\n", cierre) == cierre;
 }
 
+Par::Par(const std::string& binario_planta, const std::string& binario_control, int bus)
+    : puesto({bus}), planta(binario_planta, puesto), control(binario_control, puesto) {}
+
+bool Par::en_menu() { return planta.espera(indicador_general) && control.espera(indicador_general); }
+
+bool Par::inicia() {
+  if (!en_menu()) return false;
+  inicia_todos(planta);
+  inicia_todos(control);
+  return true;
+}
+
 void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,
                      const char* proceso_segundo, unsigned bus_segundo, Puesto& puesto, int bus) {
   sale_escalonado(primero, proceso_primero, segundo, proceso_segundo,

@@ -36,6 +36,20 @@ Fila refresca(Programa& p, unsigned opcion);
 // of a program that stopped its devices.
 bool sale(Programa& p, const char* proceso);
 
+// A plant and its controller in two "terminals" sharing one working directory, which
+// claims the pair's bus.
+struct Par {
+  Par(const std::string& binario_planta, const std::string& binario_control, int bus);
+  // Both programs at their first general menu.
+  bool en_menu();
+  // Both at their first general menu, then every device of each started, the plant's first.
+  bool inicia();
+
+  Puesto puesto;
+  Programa planta;
+  Programa control;
+};
+
 // The staggered exit of a linked pair, one link on the bus: primero leaves while linked and
 // the queue stays for segundo, whose link (its bus screen is option bus_segundo) drops back
 // to the handshake; leaving with no link up, segundo removes the queue.
