@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "apoyo/catalogo.h"
 #include "apoyo/hilos.h"
 #include "apoyo/pantallas.h"
 #include "apoyo/programa.h"
@@ -331,13 +332,7 @@ std::string errores_ajenos(std::string errores) {
   return errores;
 }
 
-struct Consola {
-  const char* nombre;
-  int bus;  // 0: none
-};
-void PrintTo(const Consola& c, std::ostream* os) { *os << c.nombre; }
-
-class FallosConsola : public testing::TestWithParam<Consola> {};
+class FallosConsola : public testing::TestWithParam<ProgramaDelSistema> {};
 
 }  // namespace
 
@@ -345,17 +340,16 @@ class FallosConsola : public testing::TestWithParam<Consola> {};
 // in a few runs, since a 0 at the general menu may end a run early. Whatever the answers
 // started, changed or stopped, the program leaves in order and alone.
 TEST_P(FallosConsola, CualquierRespuestaYLuegoFinDeEntrada) {
-  const Consola& c = GetParam();
-  const std::string binario = programa(c.nombre);
-  const std::string nombre = c.nombre;
-  const std::string final = std::string("\n\nSalida del menú\n\nSalida del programa ") +
-                            (nombre.compare(0, 4, "sim_") == 0 ? "PLANTA" : "CONTROL") + "\n";
+  const ProgramaDelSistema& c = GetParam();
+  const std::string binario = programa(c.programa);
+  const std::string final = std::string("\n\nSalida del menú\n\nSalida del programa ") + c.proceso + "\n";
   std::uint32_t semilla = 0;
-  for (char letra : nombre) semilla = semilla * 31 + static_cast<unsigned char>(letra);
+  for (const char* letra = c.programa; *letra != '\0'; ++letra)
+    semilla = semilla * 31 + static_cast<unsigned char>(*letra);
 
   for (std::uint32_t corrida = 0; corrida < 4; ++corrida) {
     SCOPED_TRACE("seed " + std::to_string(semilla + corrida));
-    Puesto puesto(c.bus == 0 ? std::vector<int>{} : std::vector<int>{c.bus});
+    Puesto puesto(buses(c));
     const Resultado r = ejecuta(binario, tecleo(semilla + corrida, 300), puesto);
     EXPECT_EQ(r.estado, 0);
     EXPECT_TRUE(r.salida.size() >= final.size() &&
@@ -367,16 +361,10 @@ TEST_P(FallosConsola, CualquierRespuestaYLuegoFinDeEntrada) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programas, FallosConsola,
-                         testing::Values(Consola{"sim_deposito_abierto", 3601}, Consola{"sim_deposito", 3701},
-                                         Consola{"reg_deposito", 3701}, Consola{"sim_motor", 3101},
-                                         Consola{"reg_motor", 3101}, Consola{"sim_motor_abierto", 3001},
-                                         Consola{"sim_carro", 3501}, Consola{"reg_carro", 3501},
-                                         Consola{"sim_carro_abierto", 3401}, Consola{"sim_amortiguador", 3201},
-                                         Consola{"reg_amortiguador", 3201}, Consola{"sim_motor_amortiguador", 3301},
-                                         Consola{"reg_motor_amortiguador", 3301}, Consola{"sim_motor_hw1", 3801},
-                                         Consola{"reg_motor_hw1", 3801}, Consola{"reg_motor_hw2", 0}),
-                         [](const testing::TestParamInfo<Consola>& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Programas, FallosConsola, testing::ValuesIn(programas_del_sistema),
+                         [](const testing::TestParamInfo<ProgramaDelSistema>& info) {
+                           return std::string(info.param.programa);
+                         });
 
 // ---------------------------------------------------------------- the directory goes
 
