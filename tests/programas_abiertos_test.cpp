@@ -79,6 +79,23 @@ double maximo(const Datos& datos, const char* columna) {
   return m;
 }
 
+// The parameter lines of a discretizer's screen, at 50 Hz, up to its bus error line.
+std::string parametros_discretizador(int id, int esid, unsigned cola, unsigned ldispositivo, unsigned lbus) {
+  const std::string e = std::to_string(esid);
+  return "\nParámetros del discretizador\n\tid:\t\t\t\t\t" + std::to_string(id) + "\n\tesid:\t\t\t\t\t" + e +
+         "\n\tTamaño de cola:\t\t\t\t" + std::to_string(cola) + "\n\tFrecuencia de muestreo:\t\t\t50" +
+         "\n\tesid:\t\t\t\t\t" + e + "\n\tTamaño de paquete hacia el dispositivo:\t" + std::to_string(ldispositivo) +
+         "\n\tTamaño de paquete hacia el bus:\t\t" + std::to_string(lbus) + "\n\n";
+}
+
+// Opens device opcion, shows the screen of its base classes and goes back.
+std::string muestra_base(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  const std::string pantalla = p.responde("2\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return pantalla;
+}
+
 const char* const cabecera_motor =
     "#Tiempo\t\tVel. angular\t\tPos. angular\t\tIntensidad\t\tAlarma\t\tVoltaje_controlador\t\tConsigna motor";
 
@@ -117,6 +134,17 @@ TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
   // Two seconds' worth of records (50 Hz) handed to the controller.
   EXPECT_TRUE(espera_numero(par.control, 1, escrituras, 1, 100));
 
+  // The stand-in has the motor's side of the link: a voltage in, a motor record out. It
+  // has taken voltages, although no device is attached to its port to hand them to.
+  const std::string pantalla = muestra(par.planta, 1);
+  EXPECT_NE(pantalla.find(parametros_discretizador(4801, -3, 2, 4, 16)), std::string::npos) << pantalla;
+  EXPECT_NE(pantalla.find("\nEscribe a dispositivo:\t\tSI\nCondición de alarma:\t\tNO\n"), std::string::npos)
+      << pantalla;
+  const std::string base = muestra_base(par.planta, 1);
+  EXPECT_NE(base.find("Puerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n1\t-3\t\tNO\t\t4\t16\t0\t"),
+            std::string::npos)
+      << base;
+
   // The plant leaves first and leaves the queue to the controller, whose link drops
   // back to the handshake; leaving then, the controller removes the queue.
   sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", 8, par.puesto, 3801);
@@ -139,6 +167,14 @@ TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
   EXPECT_FALSE(alguna_cola(puesto));
   inicia_todos(p);
   EXPECT_TRUE(espera_numero(p, 1, escrituras, 1, 50));
+  // The stand-in has the controller's side of the port and no bus: nothing to answer, and
+  // it never hands a record on as fresh bus data.
+  const std::string pantalla = muestra(p, 3);
+  EXPECT_NE(pantalla.find(parametros_discretizador(4901, 3, 1, 16, 4) +
+                          "Error del Bus:\t\t\t\t0\nCodigo de retorno del Bus:\t\t0\n"
+                          "Escribe a dispositivo:\t\tNO\nCondición de alarma:\t\tNO\n"),
+            std::string::npos)
+      << pantalla;
   EXPECT_FALSE(alguna_cola(puesto));
   EXPECT_TRUE(sale(p, "CONTROL"));
   EXPECT_EQ(p.termina(), 0);
