@@ -116,9 +116,12 @@ TEST(ProgramasDeposito, SinPlantaNiControladorElWatchdogInhabilitaAlControlador)
                 .find("Controlador\tid\tDetener\tfmuestreo\tconteo\tmax.conteo\talarma\terr\tstatus\n\n"
                       "1\t1701\t\tSI\t50\t21\t20\tSI\t-1\tDETENIDO\n\n----"),
             std::string::npos);
-  // Its own menu no longer offers to start it.
+  // Its own menu no longer offers to start it; its screen still shows its gains.
   EXPECT_EQ(control.responde(std::to_string(controlador) + "\n", indicador_dispositivo).find("Iniciar"),
             std::string::npos);
+  const std::string pid = control.responde("1\n", indicador_pantalla);
+  EXPECT_NE(pid.find("\n\t\tP:\t1\n\t\tI:\t1\n\t\tD:\t0\n"), std::string::npos) << pid;
+  control.responde("0\n", indicador_dispositivo);
   control.responde("0\n", indicador_general);
 
   EXPECT_TRUE(sale(control, "CONTROL"));
