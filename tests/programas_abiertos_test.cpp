@@ -63,6 +63,17 @@ std::size_t filas_con_lectura_fija(const Datos& datos, double velocidad) {
   return datos.filas.size() - desde;
 }
 
+// A motor controller's record with the set point 100 and a fixed reading below it: the
+// integral term only grows.
+void crece_bajo_la_consigna(const Datos& datos) {
+  ASSERT_FALSE(datos.filas.empty());
+  const int voltaje = datos.columna("Voltaje_controlador");
+  for (std::size_t i = 1; i < datos.filas.size(); ++i)
+    EXPECT_GE(valor(datos.filas[i], voltaje), valor(datos.filas[i - 1], voltaje)) << "row " << i;
+  EXPECT_GT(valor(datos.filas.back(), voltaje), valor(datos.filas.front(), voltaje));
+  EXPECT_EQ(valor(datos.filas.back(), datos.columna("Consigna motor")), 100.0);
+}
+
 // Whether some row holds every one of the given column values.
 bool hay_fila(const Datos& datos, const std::vector<std::pair<const char*, double>>& buscada) {
   for (const std::vector<std::string>& f : datos.filas) {
@@ -77,15 +88,6 @@ double maximo(const Datos& datos, const char* columna) {
   double m = -HUGE_VAL;
   for (const std::vector<std::string>& f : datos.filas) m = std::fmax(m, valor(f, datos.columna(columna)));
   return m;
-}
-
-// The parameter lines of a discretizer's screen, at 50 Hz, up to its bus error line.
-std::string parametros_discretizador(int id, int esid, unsigned cola, unsigned ldispositivo, unsigned lbus) {
-  const std::string e = std::to_string(esid);
-  return "\nParámetros del discretizador\n\tid:\t\t\t\t\t" + std::to_string(id) + "\n\tesid:\t\t\t\t\t" + e +
-         "\n\tTamaño de cola:\t\t\t\t" + std::to_string(cola) + "\n\tFrecuencia de muestreo:\t\t\t50" +
-         "\n\tesid:\t\t\t\t\t" + e + "\n\tTamaño de paquete hacia el dispositivo:\t" + std::to_string(ldispositivo) +
-         "\n\tTamaño de paquete hacia el bus:\t\t" + std::to_string(lbus) + "\n\n";
 }
 
 // Opens device opcion, shows the screen of its base classes and goes back.
@@ -137,13 +139,10 @@ TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
   // The stand-in has the motor's side of the link: a voltage in, a motor record out. It
   // has taken voltages, although no device is attached to its port to hand them to.
   const std::string pantalla = muestra(par.planta, 1);
-  EXPECT_NE(pantalla.find(parametros_discretizador(4801, -3, 2, 4, 16)), std::string::npos) << pantalla;
-  EXPECT_NE(pantalla.find("\nEscribe a dispositivo:\t\tSI\nCondición de alarma:\t\tNO\n"), std::string::npos)
-      << pantalla;
-  const std::string base = muestra_base(par.planta, 1);
-  EXPECT_NE(base.find("Puerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n1\t-3\t\tNO\t\t4\t16\t0\t"),
-            std::string::npos)
-      << base;
+  EXPECT_TRUE(contiene(pantalla, parametros_discretizador(4801, -3, 2, 4, 16)));
+  EXPECT_TRUE(contiene(pantalla, "\nEscribe a dispositivo:\t\tSI\nCondición de alarma:\t\tNO\n"));
+  EXPECT_TRUE(contiene(muestra_base(par.planta, 1),
+                       "Puerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n1\t-3\t\tNO\t\t4\t16\t0\t"));
 
   // The plant leaves first and leaves the queue to the controller, whose link drops
   // back to the handshake; leaving then, the controller removes the queue.
@@ -153,11 +152,7 @@ TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
   const Datos datos = lee_datos(par.puesto.ruta() + "/CONTROL_ID8801.dat");
   ASSERT_EQ(datos.cabecera, (std::vector<std::string>{"# CONTROL_ID8801.dat", cabecera_motor}));
   EXPECT_GE(filas_con_lectura_fija(datos, -234.375), 5u);
-  // A fixed reading below the set point 100: the integral term only grows.
-  const int voltaje = datos.columna("Voltaje_controlador");
-  for (std::size_t i = 1; i < datos.filas.size(); ++i)
-    EXPECT_GE(valor(datos.filas[i], voltaje), valor(datos.filas[i - 1], voltaje)) << "row " << i;
-  EXPECT_GT(valor(datos.filas.back(), voltaje), valor(datos.filas.front(), voltaje));
+  crece_bajo_la_consigna(datos);
 }
 
 TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
@@ -169,12 +164,10 @@ TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
   EXPECT_TRUE(espera_numero(p, 1, escrituras, 1, 50));
   // The stand-in has the controller's side of the port and no bus: nothing to answer, and
   // it never hands a record on as fresh bus data.
-  const std::string pantalla = muestra(p, 3);
-  EXPECT_NE(pantalla.find(parametros_discretizador(4901, 3, 1, 16, 4) +
-                          "Error del Bus:\t\t\t\t0\nCodigo de retorno del Bus:\t\t0\n"
-                          "Escribe a dispositivo:\t\tNO\nCondición de alarma:\t\tNO\n"),
-            std::string::npos)
-      << pantalla;
+  EXPECT_TRUE(contiene(muestra(p, 3), parametros_discretizador(4901, 3, 1, 16, 4) +
+                                          "Error del Bus:\t\t\t\t0\nCodigo de retorno del Bus:\t\t0\n"
+                                          "Escribe a dispositivo:\t\tNO\nCondición de alarma:\t\tNO\n"));
+  EXPECT_TRUE(contiene(muestra_con_menu(p, 4), "\n\t\tP:\t1\n\t\tI:\t1.5\n\t\tD:\t0\n"));
   EXPECT_FALSE(alguna_cola(puesto));
   EXPECT_TRUE(sale(p, "CONTROL"));
   EXPECT_EQ(p.termina(), 0);
@@ -184,6 +177,7 @@ TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
   const Datos datos = lee_datos(puesto.ruta() + "/CONTROL_ID8901.dat");
   ASSERT_EQ(datos.cabecera, (std::vector<std::string>{"# CONTROL_ID8901.dat", cabecera_motor}));
   EXPECT_GE(filas_con_lectura_fija(datos, 78.125), 5u);
+  crece_bajo_la_consigna(datos);
 }
 
 TEST(ProgramasAbiertos, ElCarroLlegaAlDetectorSinPasarElFinYTomaElVoltajeEditado) {

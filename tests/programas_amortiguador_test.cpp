@@ -81,6 +81,9 @@ TEST(ProgramasAmortiguador, SinControladorElActuadorQuedaEnCeroYElArchivoSigueSu
   Programa planta(sim_amortiguador, puesto);
   ASSERT_TRUE(planta.espera(indicador_general));
   inicia_todos(planta);
+  EXPECT_TRUE(contiene(muestra_con_menu(planta, 2),
+                       "\t\tTipo de función: Triangular\n\t\tCuenta ascendente:\t300\n\t\tCuenta descendente:\t300\n"
+                       "\t\tValor superior:\t0.4\n\t\tValor inferior:\t-0.4\n"));
   // A second of rows, then the recorder is stopped on its own: the stop waits for the file.
   EXPECT_TRUE(espera([&] { return refresca(planta, 9).tiempo >= 1.0; }, sondeo));
   inicia_o_detiene(planta, 9);
@@ -125,6 +128,12 @@ TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
   // first periods after the link can pass the suspension's limit of 9900, whose alarm
   // byte the controller then takes up.
   EXPECT_EQ(fila(par.control.salida(), 4).estados.substr(0, 8), "SI SI NO");
+  // The suspension's shape, crossed on the bus, with a window of two; the controller's
+  // gains; its watchdog stops it after 20 of its periods without a heartbeat.
+  EXPECT_TRUE(contiene(muestra(par.planta, 7), parametros_discretizador(4201, -1, 2, 4, 12)));
+  EXPECT_TRUE(contiene(muestra(par.control, 3), parametros_discretizador(4201, 1, 2, 12, 4)));
+  EXPECT_TRUE(contiene(muestra_con_menu(par.control, 4), "\n\t\tP:\t19190\n\t\tI:\t20320\n\t\tD:\t0\n"));
+  EXPECT_EQ(supervisado(muestra(par.control, 5), 1), "1\t1201\t\tSI\t50\t\t20\tNO\t0\tOK");
 
   // The plant leaves first: its recorder writes the file and its bus closes the link, so
   // the controller drops back to the handshake and, leaving, removes the queue.
@@ -170,6 +179,14 @@ TEST(ProgramasAmortiguador, LosDosLazosCombinadosSeEnlazanPorSeparado) {
   EXPECT_TRUE(espera([&] { return refresca(par.control, 4).tiempo >= alarma + 3.0; }, sondeo));
   EXPECT_EQ(fila(par.control.salida(), 4).estados, "SI SI NO SI");
   EXPECT_EQ(fila(par.control.salida(), 11).estados, "SI SI NO NO");
+  // The suspension's disturbance and set point, and each loop's shape, crossed on the bus,
+  // with a window of two.
+  EXPECT_TRUE(contiene(muestra_con_menu(par.planta, 6), "\t\tInferior:\t-18\n\t\tSuperior:\t18\n"));
+  EXPECT_TRUE(contiene(muestra_con_menu(par.control, 10), "\t\tValor:\t\t-0.2\n"));
+  EXPECT_TRUE(contiene(muestra(par.planta, 5), parametros_discretizador(4301, -3, 2, 4, 16)));
+  EXPECT_TRUE(contiene(muestra(par.planta, 12), parametros_discretizador(4302, -1, 2, 4, 12)));
+  EXPECT_TRUE(contiene(muestra(par.control, 3), parametros_discretizador(4301, 3, 2, 16, 4)));
+  EXPECT_TRUE(contiene(muestra(par.control, 8), parametros_discretizador(4302, 1, 2, 12, 4)));
 
   // The controller leaves first, closing both links; the plant's discretizers take the
   // closing messages, so the plant, leaving last, removes the queue.
@@ -208,14 +225,13 @@ TEST(ProgramasAmortiguador, ElWatchdogDetieneAlControladorNoIniciadoYElOtroSigue
   ASSERT_TRUE(espera_estados(control, 11, "SI SI NO SI"));
   EXPECT_EQ(fila(control.salida(), 4).estados, "NO NO NO NO");  // unstartable for good
   const std::string pantalla = muestra(control, 11);
-  EXPECT_NE(pantalla.find("1\t1301\t\tSI\t50\t"), std::string::npos);
-  EXPECT_NE(pantalla.find("\tDETENIDO\n2\t1302\t\tSI\t50\t"), std::string::npos);
+  EXPECT_EQ(supervisado(pantalla, 1), "1\t1301\t\tSI\t50\t\t20\tSI\t-1\tDETENIDO");
+  EXPECT_EQ(supervisado(pantalla, 2), "2\t1302\t\tSI\t50\t\t20\tNO\t0\tOK");
   // The suspension's controller outlives the time-out by more than a time-out of its own.
   const double vencido = fila(control.salida(), 9).tiempo;
   EXPECT_TRUE(espera([&] { return refresca(control, 9).tiempo >= vencido + 3.0; }, sondeo));
   EXPECT_EQ(fila(control.salida(), 9).estados, "SI SI NO NO");
-  const std::string despues = muestra(control, 11);
-  EXPECT_NE(despues.find("\tNO\t0\tOK\n"), std::string::npos) << despues;
+  EXPECT_EQ(supervisado(muestra(control, 11), 2), "2\t1302\t\tSI\t50\t\t20\tNO\t0\tOK");
 
   EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);

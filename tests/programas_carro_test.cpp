@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ TEST(ProgramasCarro, SinRegCarroElCarroQuedaEnReposo) {
 TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEnOrden) {
   Par par(sim_carro, reg_carro, id_bus);
   ASSERT_TRUE(par.inicia());
+  // The cart's shape, crossed on the bus, with a window of two; the watchdog stops the
+  // controller after 20 of its periods without a heartbeat; the wait is 500 periods.
+  EXPECT_TRUE(contiene(muestra(par.planta, 5), parametros_discretizador(4501, -4, 2, 4, 16)));
+  EXPECT_TRUE(contiene(muestra(par.control, 4), parametros_discretizador(4501, 4, 2, 16, 4)));
+  EXPECT_EQ(supervisado(muestra(par.control, 6), 1), "1\t1501\t\tSI\t50\t\t20\tNO\t0\tOK");
+  EXPECT_TRUE(contiene(muestra_con_menu(par.control, 8), "\n\t\tValor:\t\t500\n"));
 
   // The controller's screen, shown again by any option but 0 and 1, tells the count of
   // the wait under way and the direction; the direction turns left once the wait at
@@ -136,4 +143,16 @@ TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEn
   ASSERT_GE(datos.columna("Voltaje"), 0);
   const std::vector<std::string> recorrido = etapas(datos);
   EXPECT_TRUE(sigue_el_trayecto(recorrido)) << testing::PrintToString(recorrido);
+  // The right detector is set from the position 0.15 on (printed to 6 digits: the rows
+  // right at it may go either way).
+  const int posicion = datos.columna("Posición"), derecha = datos.columna("detector_derecha");
+  ASSERT_GE(posicion, 0);
+  unsigned en_el_detector = 0;
+  for (const std::vector<std::string>& fila : datos.filas) {
+    const double x = std::stod(fila.at(posicion));
+    if (std::abs(x - 0.15) < 1e-5) continue;
+    EXPECT_EQ(fila.at(derecha), x > 0.15 ? "1" : "0") << "position " << fila.at(posicion);
+    en_el_detector += x > 0.15;
+  }
+  EXPECT_GT(en_el_detector, 0u);
 }

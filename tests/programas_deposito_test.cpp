@@ -119,10 +119,8 @@ TEST(ProgramasDeposito, SinPlantaNiControladorElWatchdogInhabilitaAlControlador)
   // Its own menu no longer offers to start it; its screen still shows its gains.
   EXPECT_EQ(control.responde(std::to_string(controlador) + "\n", indicador_dispositivo).find("Iniciar"),
             std::string::npos);
-  const std::string pid = control.responde("1\n", indicador_pantalla);
-  EXPECT_NE(pid.find("\n\t\tP:\t1\n\t\tI:\t1\n\t\tD:\t0\n"), std::string::npos) << pid;
-  control.responde("0\n", indicador_dispositivo);
   control.responde("0\n", indicador_general);
+  EXPECT_TRUE(contiene(muestra_con_menu(control, controlador), "\n\t\tP:\t1\n\t\tI:\t1\n\t\tD:\t0\n"));
 
   EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
@@ -143,6 +141,9 @@ TEST(ProgramasDeposito, ElLazoLlevaElCaudalDelControladorAlDepositoYSeCierraEnOr
   ASSERT_TRUE(espera_numero(par.planta, conector_dep_dis, escrituras, 1, entregas + 5));
   const long long filas = numero(muestra(par.planta, grabador), filas_creadas);
   ASSERT_TRUE(espera_numero(par.planta, grabador, filas_creadas, 0, filas + 1));
+  // The tank's shape, crossed on the bus, with a window of two.
+  EXPECT_TRUE(contiene(muestra(par.planta, 5), parametros_discretizador(4701, -1, 2, 4, 16)));
+  EXPECT_TRUE(contiene(muestra(par.control, 3), parametros_discretizador(4701, 1, 2, 16, 4)));
 
   // The plant leaves first: its recorder writes the file on the way out, it closes the
   // link and leaves the queue to the controller, which drops back to the handshake and,
