@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "apoyo/catalogo.h"
 #include "apoyo/hilos.h"
 #include "apoyo/pantallas.h"
 #include "apoyo/programa.h"
@@ -113,12 +114,9 @@ TEST(Fallos, UnExtranoInundaLaColaDeUnParYElParSigueIntercambiando) {
   const long a_planta = 4701, a_control = 14701;
   const std::size_t dato_a_planta = 8 + 4, dato_a_control = 8 + 16;
 
-  Puesto puesto({id_bus});
-  Programa planta(programa("sim_deposito"), puesto);
-  Programa control(programa("reg_deposito"), puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  const int cola = puesto.cola(id_bus);
+  Par par(programa("sim_deposito"), programa("reg_deposito"), id_bus);
+  ASSERT_TRUE(par.en_menu());
+  const int cola = par.puesto.cola(id_bus);
   ASSERT_NE(cola, -1);
   std::mt19937 azar(id_bus);
   std::set<long> ajenos;
@@ -126,15 +124,15 @@ TEST(Fallos, UnExtranoInundaLaColaDeUnParYElParSigueIntercambiando) {
     for (long tipo : ajenos) vacia(cola, tipo);
   };
 
-  inicia_todos(planta);
+  inicia_todos(par.planta);
   EXPECT_GT(inunda(cola, azar, 400, {{a_planta, 64}, {a_control, 64}}, ajenos), 0u);
   retira_ajenos();
-  inicia_todos(control);
+  inicia_todos(par.control);
   // Had a piece of junk passed for a header, the link would be incompatible or never up.
-  ASSERT_TRUE(espera_texto(planta, bus_planta, enlace_activo));
-  ASSERT_TRUE(espera_texto(control, bus_control, enlace_activo));
-  ASSERT_TRUE(espera_numero(planta, conector_planta, escrituras, 1, 10));
-  ASSERT_TRUE(espera_numero(control, conector_control, escrituras, 1, 10));
+  ASSERT_TRUE(espera_texto(par.planta, bus_planta, enlace_activo));
+  ASSERT_TRUE(espera_texto(par.control, bus_control, enlace_activo));
+  ASSERT_TRUE(espera_numero(par.planta, conector_planta, escrituras, 1, 10));
+  ASSERT_TRUE(espera_numero(par.control, conector_control, escrituras, 1, 10));
 
   // Spread over a few periods, so that the junk meets the pair's own messages.
   unsigned al_par = 0;
@@ -146,32 +144,27 @@ TEST(Fallos, UnExtranoInundaLaColaDeUnParYElParSigueIntercambiando) {
   retira_ajenos();
 
   // Both discretizers go on handing records to their devices, a second's worth each.
-  const long long entregas_planta = numero(muestra(planta, conector_planta), escrituras, 1);
-  const long long entregas_control = numero(muestra(control, conector_control), escrituras, 1);
-  EXPECT_TRUE(espera_numero(planta, conector_planta, escrituras, 1, entregas_planta + 50));
-  EXPECT_TRUE(espera_numero(control, conector_control, escrituras, 1, entregas_control + 50));
-  for (Programa* p : {&planta, &control}) {
-    const std::string bus = muestra(*p, p == &planta ? bus_planta : bus_control);
+  const long long entregas_planta = numero(muestra(par.planta, conector_planta), escrituras, 1);
+  const long long entregas_control = numero(muestra(par.control, conector_control), escrituras, 1);
+  EXPECT_TRUE(espera_numero(par.planta, conector_planta, escrituras, 1, entregas_planta + 50));
+  EXPECT_TRUE(espera_numero(par.control, conector_control, escrituras, 1, entregas_control + 50));
+  for (Programa* p : {&par.planta, &par.control}) {
+    const std::string bus = muestra(*p, p == &par.planta ? bus_planta : bus_control);
     EXPECT_NE(bus.find(enlace_activo), std::string::npos) << bus;
     EXPECT_NE(bus.find("Incompatible: NO"), std::string::npos) << bus;
   }
-  const std::string menu_planta = actualiza_lista(planta), menu_control = actualiza_lista(control);
+  const std::string menu_planta = actualiza_lista(par.planta), menu_control = actualiza_lista(par.control);
   EXPECT_EQ(estados(menu_planta, "discretizador_dep"), "SI SI NO NO");
   EXPECT_EQ(estados(menu_planta, "Depósito"), "SI SI NO NO");
   EXPECT_EQ(estados(menu_control, "Discretizador controlador"), "SI SI NO NO");
   EXPECT_EQ(estados(menu_control, "Controlador deposito"), "SI SI NO NO");
 
-  EXPECT_TRUE(sale(planta, "PLANTA"));
-  EXPECT_EQ(planta.termina(), 0);
-  EXPECT_TRUE(espera_texto(control, bus_control, "Cabec.Recibida:\t\t\tNO"));
-  EXPECT_TRUE(sale(control, "CONTROL"));
-  EXPECT_EQ(control.termina(), 0);
-  EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", bus_control, par.puesto, id_bus);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
   // Nothing of the junk reached the tank: every inflow it took is the controller's, which
   // asks for its maximum 0.05 while the level is below the set point 1.
-  const Datos datos = lee_datos(puesto.ruta() + "/PLANTA_ID8701.dat");
+  const Datos datos = lee_datos(par.puesto.ruta() + "/PLANTA_ID8701.dat");
   ASSERT_FALSE(datos.filas.empty());
   const int entrada = datos.columna("Caudal entrada"), alarma = datos.columna("Alarma");
   for (const std::vector<std::string>& fila : datos.filas) {
@@ -187,7 +180,6 @@ namespace {
 
 // One end of the motor pair as the tests drive it.
 struct Lado {
-  const char* binario;
   const char* proceso;
   // General menu options: the connector whose second column counts what the discretizer
   // hands to the device, the discretizer, the bus.
@@ -197,9 +189,8 @@ struct Lado {
   long tipo_envio;
   std::size_t cuerpo;  // of its data and closing messages: count and flag words, payload
 };
-const Lado planta_motor{"sim_motor", "PLANTA", 4, 5, 6, "Discretizador motor", "Motor", 14101, 8 + 16};
-const Lado control_motor{"reg_motor", "CONTROL", 1, 3, 7, "Discretizador controlador", "Controlador motorcc",
-                         4101, 8 + 4};
+const Lado planta_motor{"PLANTA", 4, 5, 6, "Discretizador motor", "Motor", 14101, 8 + 16};
+const Lado control_motor{"CONTROL", 1, 3, 7, "Discretizador controlador", "Controlador motorcc", 4101, 8 + 4};
 
 void mata(Programa& p) {
   ASSERT_EQ(kill(p.pid(), SIGKILL), 0);
@@ -228,11 +219,10 @@ TEST(Fallos, UnParConUnExtremoMuertoDeUnGolpe) {
   const int id_bus = 3101;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    Puesto puesto({id_bus});
-    Programa muere(programa(caso.muere.binario), puesto);
-    Programa queda(programa(caso.queda.binario), puesto);
-    ASSERT_TRUE(muere.espera(indicador_general));
-    ASSERT_TRUE(queda.espera(indicador_general));
+    Par par(programa("sim_motor"), programa("reg_motor"), id_bus);
+    ASSERT_TRUE(par.en_menu());
+    Programa& muere = &caso.muere == &planta_motor ? par.planta : par.control;
+    Programa& queda = &caso.queda == &planta_motor ? par.planta : par.control;
 
     switch (caso.momento) {
       case antes_del_enlace:
@@ -280,12 +270,12 @@ TEST(Fallos, UnParConUnExtremoMuertoDeUnGolpe) {
     EXPECT_EQ(queda.errores(), "");
 
     if (caso.momento != enlazados) {
-      EXPECT_EQ(puesto.retira_colas(), std::vector<int>{});
+      EXPECT_EQ(par.puesto.retira_colas(), std::vector<int>{});
       continue;
     }
     // Data messages, at most its window plus the credits the dead end's last messages
     // gave back, then the closing message.
-    const int cola = puesto.cola(id_bus);
+    const int cola = par.puesto.cola(id_bus);
     ASSERT_NE(cola, -1);
     const std::vector<Leido> dejados = vacia(cola, 0);
     ASSERT_FALSE(dejados.empty());
@@ -295,7 +285,7 @@ TEST(Fallos, UnParConUnExtremoMuertoDeUnGolpe) {
       EXPECT_EQ(dejados[i].cuerpo, caso.queda.cuerpo) << i;
       EXPECT_EQ(dejados[i].bandera, i + 1 == dejados.size() ? 1u : 0u) << i;
     }
-    EXPECT_EQ(puesto.retira_colas(), std::vector<int>{id_bus});
+    EXPECT_EQ(par.puesto.retira_colas(), std::vector<int>{id_bus});
   }
 }
 
@@ -342,13 +332,7 @@ std::string errores_ajenos(std::string errores) {
   return errores;
 }
 
-struct Consola {
-  const char* nombre;
-  int bus;  // 0: none
-};
-void PrintTo(const Consola& c, std::ostream* os) { *os << c.nombre; }
-
-class FallosConsola : public testing::TestWithParam<Consola> {};
+class FallosConsola : public testing::TestWithParam<ProgramaDelSistema> {};
 
 }  // namespace
 
@@ -356,17 +340,16 @@ class FallosConsola : public testing::TestWithParam<Consola> {};
 // in a few runs, since a 0 at the general menu may end a run early. Whatever the answers
 // started, changed or stopped, the program leaves in order and alone.
 TEST_P(FallosConsola, CualquierRespuestaYLuegoFinDeEntrada) {
-  const Consola& c = GetParam();
-  const std::string binario = programa(c.nombre);
-  const std::string nombre = c.nombre;
-  const std::string final = std::string("\n\nSalida del menú\n\nSalida del programa ") +
-                            (nombre.compare(0, 4, "sim_") == 0 ? "PLANTA" : "CONTROL") + "\n";
+  const ProgramaDelSistema& c = GetParam();
+  const std::string binario = programa(c.programa);
+  const std::string final = std::string("\n\nSalida del menú\n\nSalida del programa ") + c.proceso + "\n";
   std::uint32_t semilla = 0;
-  for (char letra : nombre) semilla = semilla * 31 + static_cast<unsigned char>(letra);
+  for (const char* letra = c.programa; *letra != '\0'; ++letra)
+    semilla = semilla * 31 + static_cast<unsigned char>(*letra);
 
   for (std::uint32_t corrida = 0; corrida < 4; ++corrida) {
     SCOPED_TRACE("seed " + std::to_string(semilla + corrida));
-    Puesto puesto(c.bus == 0 ? std::vector<int>{} : std::vector<int>{c.bus});
+    Puesto puesto(buses(c));
     const Resultado r = ejecuta(binario, tecleo(semilla + corrida, 300), puesto);
     EXPECT_EQ(r.estado, 0);
     EXPECT_TRUE(r.salida.size() >= final.size() &&
@@ -378,16 +361,10 @@ TEST_P(FallosConsola, CualquierRespuestaYLuegoFinDeEntrada) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programas, FallosConsola,
-                         testing::Values(Consola{"sim_deposito_abierto", 3601}, Consola{"sim_deposito", 3701},
-                                         Consola{"reg_deposito", 3701}, Consola{"sim_motor", 3101},
-                                         Consola{"reg_motor", 3101}, Consola{"sim_motor_abierto", 3001},
-                                         Consola{"sim_carro", 3501}, Consola{"reg_carro", 3501},
-                                         Consola{"sim_carro_abierto", 3401}, Consola{"sim_amortiguador", 3201},
-                                         Consola{"reg_amortiguador", 3201}, Consola{"sim_motor_amortiguador", 3301},
-                                         Consola{"reg_motor_amortiguador", 3301}, Consola{"sim_motor_hw1", 3801},
-                                         Consola{"reg_motor_hw1", 3801}, Consola{"reg_motor_hw2", 0}),
-                         [](const testing::TestParamInfo<Consola>& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Programas, FallosConsola, testing::ValuesIn(programas_del_sistema),
+                         [](const testing::TestParamInfo<ProgramaDelSistema>& info) {
+                           return std::string(info.param.programa);
+                         });
 
 // ---------------------------------------------------------------- the directory goes
 

@@ -64,6 +64,17 @@ std::size_t filas_con_lectura_fija(const Datos& datos, double velocidad) {
   return datos.filas.size() - desde;
 }
 
+// A motor controller's record with the set point 100 and a fixed reading below it: the
+// integral term only grows.
+void crece_bajo_la_consigna(const Datos& datos) {
+  ASSERT_FALSE(datos.filas.empty());
+  const int voltaje = datos.columna("Voltaje_controlador");
+  for (std::size_t i = 1; i < datos.filas.size(); ++i)
+    EXPECT_GE(valor(datos.filas[i], voltaje), valor(datos.filas[i - 1], voltaje)) << "row " << i;
+  EXPECT_GT(valor(datos.filas.back(), voltaje), valor(datos.filas.front(), voltaje));
+  EXPECT_EQ(valor(datos.filas.back(), datos.columna("Consigna motor")), 100.0);
+}
+
 // Whether some row holds every one of the given column values.
 bool hay_fila(const Datos& datos, const std::vector<std::pair<const char*, double>>& buscada) {
   for (const std::vector<std::string>& f : datos.filas) {
@@ -72,6 +83,14 @@ bool hay_fila(const Datos& datos, const std::vector<std::pair<const char*, doubl
     if (todos) return true;
   }
   return false;
+}
+
+// Opens device opcion, shows the screen of its base classes and goes back.
+std::string muestra_base(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  const std::string pantalla = p.responde("2\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return pantalla;
 }
 
 const char* const cabecera_motor =
@@ -107,29 +126,28 @@ bool hay_mensaje_de_tipo(const Puesto& puesto, int bus, long tipo) {
 }  // namespace
 
 TEST(ProgramasHardware, ElControladorRecibeLaLecturaFijaDeSimMotorHw1) {
-  Puesto puesto({3801});
-  Programa planta(programa("sim_motor_hw1"), puesto);
-  Programa control(programa("reg_motor_hw1"), puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(programa("sim_motor_hw1"), programa("reg_motor_hw1"), 3801);
+  ASSERT_TRUE(par.inicia());
   // Two seconds' worth of records (50 Hz) handed to the controller.
-  EXPECT_TRUE(espera_numero(control, 1, escrituras, 1, 100));
+  EXPECT_TRUE(espera_numero(par.control, 1, escrituras, 1, 100));
+
+  // The stand-in has the motor's side of the link: a voltage in, a motor record out. It
+  // has taken voltages, although no device is attached to its port to hand them to.
+  const std::string pantalla = muestra(par.planta, 1);
+  EXPECT_TRUE(contiene(pantalla, parametros_discretizador(4801, -3, 2, 4, 16)));
+  EXPECT_TRUE(contiene(pantalla, "\nEscribe a dispositivo:\t\tSI\nCondición de alarma:\t\tNO\n"));
+  EXPECT_TRUE(contiene(muestra_base(par.planta, 1),
+                       "Puerto\tesid\tAsignado\tlentrada\tlsalida\tsal\tSolo lectura\n1\t-3\t\tNO\t\t4\t16\t0\t"));
 
   // The plant leaves first and leaves the queue to the controller, whose link drops
   // back to the handshake; leaving then, the controller removes the queue.
-  sale_escalonado(planta, "PLANTA", control, "CONTROL", 8, puesto, 3801);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", 8, par.puesto, 3801);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
-  const Datos datos = lee_datos(puesto.ruta() + "/CONTROL_ID8801.dat");
+  const Datos datos = lee_datos(par.puesto.ruta() + "/CONTROL_ID8801.dat");
   ASSERT_EQ(datos.cabecera, (std::vector<std::string>{"# CONTROL_ID8801.dat", cabecera_motor}));
   EXPECT_GE(filas_con_lectura_fija(datos, -234.375), 5u);
-  // A fixed reading below the set point 100: the integral term only grows.
-  const int voltaje = datos.columna("Voltaje_controlador");
-  for (std::size_t i = 1; i < datos.filas.size(); ++i)
-    EXPECT_GE(valor(datos.filas[i], voltaje), valor(datos.filas[i - 1], voltaje)) << "row " << i;
-  EXPECT_GT(valor(datos.filas.back(), voltaje), valor(datos.filas.front(), voltaje));
+  crece_bajo_la_consigna(datos);
 }
 
 TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
@@ -139,6 +157,12 @@ TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
   EXPECT_FALSE(alguna_cola(puesto));
   inicia_todos(p);
   EXPECT_TRUE(espera_numero(p, 1, escrituras, 1, 50));
+  // The stand-in has the controller's side of the port and no bus: nothing to answer, and
+  // it never hands a record on as fresh bus data.
+  EXPECT_TRUE(contiene(muestra(p, 3), parametros_discretizador(4901, 3, 1, 16, 4) +
+                                          "Error del Bus:\t\t\t\t0\nCodigo de retorno del Bus:\t\t0\n"
+                                          "Escribe a dispositivo:\t\tNO\nCondición de alarma:\t\tNO\n"));
+  EXPECT_TRUE(contiene(muestra_con_menu(p, 4), "\n\t\tP:\t1\n\t\tI:\t1.5\n\t\tD:\t0\n"));
   EXPECT_FALSE(alguna_cola(puesto));
   EXPECT_TRUE(sale(p, "CONTROL"));
   EXPECT_EQ(p.termina(), 0);
@@ -148,6 +172,7 @@ TEST(ProgramasHardware, RegMotorHw2LeeSuLecturaFijaSinColaAlguna) {
   const Datos datos = lee_datos(puesto.ruta() + "/CONTROL_ID8901.dat");
   ASSERT_EQ(datos.cabecera, (std::vector<std::string>{"# CONTROL_ID8901.dat", cabecera_motor}));
   EXPECT_GE(filas_con_lectura_fija(datos, 78.125), 5u);
+  crece_bajo_la_consigna(datos);
 }
 
 // The track ends at -0.15 and 0.15, its detectors at -0.1 and 0.1 (radius 0.001).

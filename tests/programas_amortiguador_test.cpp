@@ -81,6 +81,9 @@ TEST(ProgramasAmortiguador, SinControladorElActuadorQuedaEnCeroYElArchivoSigueSu
   Programa planta(sim_amortiguador, puesto);
   ASSERT_TRUE(planta.espera(indicador_general));
   inicia_todos(planta);
+  EXPECT_TRUE(contiene(muestra_con_menu(planta, 2),
+                       "\t\tTipo de función: Triangular\n\t\tCuenta ascendente:\t300\n\t\tCuenta descendente:\t300\n"
+                       "\t\tValor superior:\t0.4\n\t\tValor inferior:\t-0.4\n"));
   // A second of rows, then the recorder is stopped on its own: the stop waits for the file.
   EXPECT_TRUE(espera([&] { return refresca(planta, 9).tiempo >= 1.0; }, sondeo));
   inicia_o_detiene(planta, 9);
@@ -113,30 +116,31 @@ TEST(ProgramasAmortiguador, SinControladorElActuadorQuedaEnCeroYElArchivoSigueSu
 }
 
 TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
-  Puesto puesto({bus_amortiguador});
-  Programa planta(sim_amortiguador, puesto);
-  Programa control(reg_amortiguador, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(sim_amortiguador, reg_amortiguador, bus_amortiguador);
+  ASSERT_TRUE(par.inicia());
 
-  ASSERT_TRUE(espera([&] { return muestra(planta, 8).find(enlace_activo) != std::string::npos; }, sondeo));
+  ASSERT_TRUE(espera([&] { return muestra(par.planta, 8).find(enlace_activo) != std::string::npos; }, sondeo));
   // From the link on, time for the road turns that the check below needs, in the road's
   // own time: the fourth turn comes at most two 6 s periods later.
-  const double enlazado = fila(planta.salida(), 2).tiempo;
-  EXPECT_TRUE(espera([&] { return refresca(planta, 2).tiempo >= enlazado + 13.5; }, sondeo));
+  const double enlazado = fila(par.planta.salida(), 2).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(par.planta, 2).tiempo >= enlazado + 13.5; }, sondeo));
   // The watchdog never stopped the controller. Its alarm is left aside: the force of the
   // first periods after the link can pass the suspension's limit of 9900, whose alarm
   // byte the controller then takes up.
-  EXPECT_EQ(fila(control.salida(), 4).estados.substr(0, 8), "SI SI NO");
+  EXPECT_EQ(fila(par.control.salida(), 4).estados.substr(0, 8), "SI SI NO");
+  // The suspension's shape, crossed on the bus, with a window of two; the controller's
+  // gains; its watchdog stops it after 20 of its periods without a heartbeat.
+  EXPECT_TRUE(contiene(muestra(par.planta, 7), parametros_discretizador(4201, -1, 2, 4, 12)));
+  EXPECT_TRUE(contiene(muestra(par.control, 3), parametros_discretizador(4201, 1, 2, 12, 4)));
+  EXPECT_TRUE(contiene(muestra_con_menu(par.control, 4), "\n\t\tP:\t19190\n\t\tI:\t20320\n\t\tD:\t0\n"));
+  EXPECT_EQ(supervisado(muestra(par.control, 5), 1), "1\t1201\t\tSI\t50\t\t20\tNO\t0\tOK");
 
   // The plant leaves first: its recorder writes the file and its bus closes the link, so
   // the controller drops back to the handshake and, leaving, removes the queue.
-  sale_escalonado(planta, "PLANTA", control, "CONTROL", 7, puesto, bus_amortiguador);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", 7, par.puesto, bus_amortiguador);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
-  const Datos datos = lee_datos(puesto.ruta() + "/PLANTA_ID8201.dat");
+  const Datos datos = lee_datos(par.puesto.ruta() + "/PLANTA_ID8201.dat");
   const int actuador = datos.columna("Actuador");
   const int chasis = datos.columna("Pos_chasis");
   std::size_t primera_fuerza = 0;
@@ -162,54 +166,54 @@ TEST(ProgramasAmortiguador, ElLazoCerradoLlevaElChasisHaciaLaConsigna) {
 TEST(ProgramasAmortiguador, LosDosLazosCombinadosSeEnlazanPorSeparado) {
   const std::string motor = "ID:\t\t\t\t4301\t\t\t4301";
   const std::string amortiguador = "ID:\t\t\t\t4302\t\t\t4302";
-  Puesto puesto({bus_combinado});
-  Programa planta(sim_motor_amortiguador, puesto);
-  Programa control(reg_motor_amortiguador, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(sim_motor_amortiguador, reg_motor_amortiguador, bus_combinado);
+  ASSERT_TRUE(par.inicia());
 
-  ASSERT_TRUE(espera_enlaces(planta, 13, motor, amortiguador));
-  EXPECT_TRUE(espera_enlaces(planta, 13, enlace_activo, enlace_activo));
-  EXPECT_TRUE(espera_enlaces(control, 12, enlace_activo, enlace_activo));
+  ASSERT_TRUE(espera_enlaces(par.planta, 13, motor, amortiguador));
+  EXPECT_TRUE(espera_enlaces(par.planta, 13, enlace_activo, enlace_activo));
+  EXPECT_TRUE(espera_enlaces(par.control, 12, enlace_activo, enlace_activo));
   // Driven to 600, the motor passes its current limit and reports its alarm; the motor's
   // controller raises its own and goes on running, its heartbeat keeping the watchdog quiet.
-  EXPECT_TRUE(espera_estados(planta, 2, "SI SI NO SI"));
-  EXPECT_TRUE(espera_estados(control, 4, "SI SI NO SI"));
-  const double alarma = fila(control.salida(), 4).tiempo;
-  EXPECT_TRUE(espera([&] { return refresca(control, 4).tiempo >= alarma + 3.0; }, sondeo));
-  EXPECT_EQ(fila(control.salida(), 4).estados, "SI SI NO SI");
-  EXPECT_EQ(fila(control.salida(), 11).estados, "SI SI NO NO");
+  EXPECT_TRUE(espera_estados(par.planta, 2, "SI SI NO SI"));
+  EXPECT_TRUE(espera_estados(par.control, 4, "SI SI NO SI"));
+  const double alarma = fila(par.control.salida(), 4).tiempo;
+  EXPECT_TRUE(espera([&] { return refresca(par.control, 4).tiempo >= alarma + 3.0; }, sondeo));
+  EXPECT_EQ(fila(par.control.salida(), 4).estados, "SI SI NO SI");
+  EXPECT_EQ(fila(par.control.salida(), 11).estados, "SI SI NO NO");
+  // The suspension's disturbance and set point, and each loop's shape, crossed on the bus,
+  // with a window of two.
+  EXPECT_TRUE(contiene(muestra_con_menu(par.planta, 6), "\t\tInferior:\t-18\n\t\tSuperior:\t18\n"));
+  EXPECT_TRUE(contiene(muestra_con_menu(par.control, 10), "\t\tValor:\t\t-0.2\n"));
+  EXPECT_TRUE(contiene(muestra(par.planta, 5), parametros_discretizador(4301, -3, 2, 4, 16)));
+  EXPECT_TRUE(contiene(muestra(par.planta, 12), parametros_discretizador(4302, -1, 2, 4, 12)));
+  EXPECT_TRUE(contiene(muestra(par.control, 3), parametros_discretizador(4301, 3, 2, 16, 4)));
+  EXPECT_TRUE(contiene(muestra(par.control, 8), parametros_discretizador(4302, 1, 2, 12, 4)));
 
   // The controller leaves first, closing both links; the plant's discretizers take the
   // closing messages, so the plant, leaving last, removes the queue.
-  sale_escalonado(control, "CONTROL", planta, "PLANTA", [&] { return enlaces_son(planta, 13, sin_enlace, sin_enlace); },
-                  puesto, bus_combinado);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.control, "CONTROL", par.planta, "PLANTA",
+                  [&] { return enlaces_son(par.planta, 13, sin_enlace, sin_enlace); }, par.puesto, bus_combinado);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 }
 
 TEST(ProgramasAmortiguador, ConUnSoloDiscretizadorDelControladorSoloSuEnlaceSeActiva) {
   const std::string nunca_enlazado = "Cabec.Recibida:\t\t\tNO\t\t\tNO";
-  Puesto puesto({bus_combinado});
-  Programa planta(sim_motor_amortiguador, puesto);
-  Programa control(reg_motor_amortiguador, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_o_detiene(control, 3);  // "Discretizador motor" alone
+  Par par(sim_motor_amortiguador, reg_motor_amortiguador, bus_combinado);
+  ASSERT_TRUE(par.en_menu());
+  inicia_todos(par.planta);
+  inicia_o_detiene(par.control, 3);  // "Discretizador motor" alone
 
-  ASSERT_TRUE(espera_enlaces(planta, 13, enlace_activo, nunca_enlazado));
-  EXPECT_TRUE(espera_enlaces(control, 12, enlace_activo, nunca_enlazado));
+  ASSERT_TRUE(espera_enlaces(par.planta, 13, enlace_activo, nunca_enlazado));
+  EXPECT_TRUE(espera_enlaces(par.control, 12, enlace_activo, nunca_enlazado));
   // The suspension's discretizer goes on offering its header and raises no alarm.
-  EXPECT_EQ(refresca(planta, 12).estados, "SI SI NO NO");
+  EXPECT_EQ(refresca(par.planta, 12).estados, "SI SI NO NO");
 
   // The plant leaves first with one link up: one closing message, and the queue stays...
   // ...which drops the controller's motor link back to the handshake: no link is up when
   // it leaves, so it removes the queue.
-  sale_escalonado(planta, "PLANTA", control, "CONTROL",
-                  [&] { return enlaces_son(control, 12, sin_enlace, nunca_enlazado); }, puesto, bus_combinado);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL",
+                  [&] { return enlaces_son(par.control, 12, sin_enlace, nunca_enlazado); }, par.puesto, bus_combinado);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 }
 
 TEST(ProgramasAmortiguador, ElWatchdogDetieneAlControladorNoIniciadoYElOtroSigue) {
@@ -222,14 +226,13 @@ TEST(ProgramasAmortiguador, ElWatchdogDetieneAlControladorNoIniciadoYElOtroSigue
   ASSERT_TRUE(espera_estados(control, 11, "SI SI NO SI"));
   EXPECT_EQ(fila(control.salida(), 4).estados, "NO NO NO NO");  // unstartable for good
   const std::string pantalla = muestra(control, 11);
-  EXPECT_NE(pantalla.find("1\t1301\t\tSI\t50\t"), std::string::npos);
-  EXPECT_NE(pantalla.find("\tDETENIDO\n2\t1302\t\tSI\t50\t"), std::string::npos);
+  EXPECT_EQ(supervisado(pantalla, 1), "1\t1301\t\tSI\t50\t\t20\tSI\t-1\tDETENIDO");
+  EXPECT_EQ(supervisado(pantalla, 2), "2\t1302\t\tSI\t50\t\t20\tNO\t0\tOK");
   // The suspension's controller outlives the time-out by more than a time-out of its own.
   const double vencido = fila(control.salida(), 9).tiempo;
   EXPECT_TRUE(espera([&] { return refresca(control, 9).tiempo >= vencido + 3.0; }, sondeo));
   EXPECT_EQ(fila(control.salida(), 9).estados, "SI SI NO NO");
-  const std::string despues = muestra(control, 11);
-  EXPECT_NE(despues.find("\tNO\t0\tOK\n"), std::string::npos) << despues;
+  EXPECT_EQ(supervisado(muestra(control, 11), 2), "2\t1302\t\tSI\t50\t\t20\tNO\t0\tOK");
 
   EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);

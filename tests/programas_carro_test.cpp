@@ -3,6 +3,7 @@
 #include <sys/msg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,23 +142,24 @@ TEST(ProgramasCarro, SinRegCarroElCarroQuedaEnReposo) {
 }
 
 TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEnOrden) {
-  Puesto puesto({id_bus});
-  Programa planta(sim_carro, puesto);
-  Programa control(reg_carro, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(sim_carro, reg_carro, id_bus);
+  ASSERT_TRUE(par.inicia());
+  // The cart's shape, crossed on the bus, with a window of two; the watchdog stops the
+  // controller after 20 of its periods without a heartbeat; the wait is 500 periods.
+  EXPECT_TRUE(contiene(muestra(par.planta, 5), parametros_discretizador(4501, -4, 2, 4, 16)));
+  EXPECT_TRUE(contiene(muestra(par.control, 4), parametros_discretizador(4501, 4, 2, 16, 4)));
+  EXPECT_EQ(supervisado(muestra(par.control, 6), 1), "1\t1501\t\tSI\t50\t\t20\tNO\t0\tOK");
+  EXPECT_TRUE(contiene(muestra_con_menu(par.control, 8), "\n\t\tValor:\t\t500\n"));
 
   // The controller's screen, shown again by any option but 0 and 1, tells the count of
   // the wait under way and the direction; the direction turns left once the wait at
   // the right detector is over.
-  control.responde(std::to_string(opcion_controlador) + "\n", indicador_dispositivo);
-  control.responde("1\n", indicador_pantalla);
+  par.control.responde(std::to_string(opcion_controlador) + "\n", indicador_dispositivo);
+  par.control.responde("1\n", indicador_pantalla);
   long long mayor_conteo = 0;
   EXPECT_TRUE(espera(
       [&] {
-        const std::string pantalla = control.responde("2\n", indicador_pantalla);
+        const std::string pantalla = par.control.responde("2\n", indicador_pantalla);
         mayor_conteo = std::max(mayor_conteo, numero(pantalla, "Conteo carro (si llegó a un detector):\t"));
         return pantalla.find("Sentido:\tIZQUIERDA") != std::string::npos;
       },
@@ -169,17 +171,29 @@ TEST(ProgramasCarro, ElCarroLlegaAlDetectorDerechoEsperaYVuelveYElLazoSeCierraEn
   // The plant leaves first, before the cart can reach the left detector: it closes the
   // link and leaves the queue to the controller, which drops back to the handshake and,
   // leaving, removes the queue.
-  control.responde("0\n", indicador_dispositivo);
-  control.responde("0\n", indicador_general);
-  sale_escalonado(planta, "PLANTA", control, "CONTROL", opcion_bus_control, puesto, id_bus);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  par.control.responde("0\n", indicador_dispositivo);
+  par.control.responde("0\n", indicador_general);
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", opcion_bus_control, par.puesto, id_bus);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
   // The voltage the cart was given, and the right detector, sample by sample.
-  const Datos datos = lee_datos(puesto.ruta() + archivo_datos);
+  const Datos datos = lee_datos(par.puesto.ruta() + archivo_datos);
   ASSERT_GE(datos.columna("detector_derecha"), 0);
   ASSERT_GE(datos.columna("Voltaje"), 0);
   const std::vector<std::string> recorrido = etapas(datos);
   EXPECT_TRUE(sigue_el_trayecto(recorrido)) << testing::PrintToString(recorrido);
+  // The right detector is set from the position 0.15 on (printed to 6 digits: the rows
+  // right at it may go either way).
+  const int posicion = datos.columna("Posición"), derecha = datos.columna("detector_derecha");
+  ASSERT_GE(posicion, 0);
+  unsigned en_el_detector = 0;
+  for (const std::vector<std::string>& fila : datos.filas) {
+    const double x = std::stod(fila.at(posicion));
+    if (std::abs(x - 0.15) < 1e-5) continue;
+    EXPECT_EQ(fila.at(derecha), x > 0.15 ? "1" : "0") << "position " << fila.at(posicion);
+    en_el_detector += x > 0.15;
+  }
+  EXPECT_GT(en_el_detector, 0u);
 }
 
 // Ctrl-C on either end of a linked pair: that end leaves as after the answer 0, closing its
@@ -191,10 +205,7 @@ TEST(ProgramasCarro, UnExtremoInterrumpidoConCtrlCVuelveAEnlazarAlArrancarDeNuev
     Puesto puesto({id_bus});
     auto planta = std::make_unique<Programa>(sim_carro, puesto);
     auto control = std::make_unique<Programa>(reg_carro, puesto);
-    ASSERT_TRUE(planta->espera(indicador_general));
-    ASSERT_TRUE(control->espera(indicador_general));
-    inicia_todos(*planta);
-    inicia_todos(*control);
+    ASSERT_TRUE(inicia_par(*planta, *control));
     intercambian(*planta, *control);
 
     std::unique_ptr<Programa>& interrumpido = planta_interrumpida ? planta : control;
@@ -223,10 +234,7 @@ TEST(ProgramasCarro, TrasUnaCaidaUnParNuevoEnlazaYMueveElCarro) {
   {
     Programa planta(sim_carro, puesto);
     Programa control(reg_carro, puesto);
-    ASSERT_TRUE(planta.espera(indicador_general));
-    ASSERT_TRUE(control.espera(indicador_general));
-    inicia_todos(planta);
-    inicia_todos(control);
+    ASSERT_TRUE(inicia_par(planta, control));
     intercambian(planta, control);
     mata(planta);
     Programa otra_planta(sim_carro, puesto);
@@ -246,10 +254,7 @@ TEST(ProgramasCarro, TrasUnaCaidaUnParNuevoEnlazaYMueveElCarro) {
 
   Programa planta(sim_carro, puesto);
   Programa control(reg_carro, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  ASSERT_TRUE(inicia_par(planta, control));
   intercambian(planta, control);
   sale_escalonado(planta, "PLANTA", control, "CONTROL", opcion_bus_control, puesto, id_bus);
   EXPECT_EQ(planta.errores() + control.errores(), "");

@@ -116,10 +116,11 @@ TEST(ProgramasDeposito, SinPlantaNiControladorElWatchdogInhabilitaAlControlador)
                 .find("Controlador\tid\tDetener\tfmuestreo\tconteo\tmax.conteo\talarma\terr\tstatus\n\n"
                       "1\t1701\t\tSI\t50\t21\t20\tSI\t-1\tDETENIDO\n\n----"),
             std::string::npos);
-  // Its own menu no longer offers to start it.
+  // Its own menu no longer offers to start it; its screen still shows its gains.
   EXPECT_EQ(control.responde(std::to_string(controlador) + "\n", indicador_dispositivo).find("Iniciar"),
             std::string::npos);
   control.responde("0\n", indicador_general);
+  EXPECT_TRUE(contiene(muestra_con_menu(control, controlador), "\n\t\tP:\t1\n\t\tI:\t1\n\t\tD:\t0\n"));
 
   EXPECT_TRUE(sale(control, "CONTROL"));
   EXPECT_EQ(control.termina(), 0);
@@ -128,32 +129,30 @@ TEST(ProgramasDeposito, SinPlantaNiControladorElWatchdogInhabilitaAlControlador)
 }
 
 TEST(ProgramasDeposito, ElLazoLlevaElCaudalDelControladorAlDepositoYSeCierraEnOrden) {
-  Puesto puesto({id_bus});
-  Programa planta(sim_deposito, puesto);
-  Programa control(reg_deposito, puesto);
-  ASSERT_TRUE(planta.espera(indicador_general));
-  ASSERT_TRUE(control.espera(indicador_general));
-  inicia_todos(planta);
-  inicia_todos(control);
+  Par par(sim_deposito, reg_deposito, id_bus);
+  ASSERT_TRUE(par.inicia());
 
   // A second write of the controller means its discretizer took the first command and
   // sends a command from then on. The credit window lets at most four earlier messages
   // (its zero-filled buffer) still reach the plant, so five hand-overs later the tank's
   // mailbox holds a command for good, and the next recorded row shows it.
-  ASSERT_TRUE(espera_numero(control, conector_control, escrituras, 0, 2));
-  const long long entregas = numero(muestra(planta, conector_dep_dis), escrituras, 1);
-  ASSERT_TRUE(espera_numero(planta, conector_dep_dis, escrituras, 1, entregas + 5));
-  const long long filas = numero(muestra(planta, grabador), filas_creadas);
-  ASSERT_TRUE(espera_numero(planta, grabador, filas_creadas, 0, filas + 1));
+  ASSERT_TRUE(espera_numero(par.control, conector_control, escrituras, 0, 2));
+  const long long entregas = numero(muestra(par.planta, conector_dep_dis), escrituras, 1);
+  ASSERT_TRUE(espera_numero(par.planta, conector_dep_dis, escrituras, 1, entregas + 5));
+  const long long filas = numero(muestra(par.planta, grabador), filas_creadas);
+  ASSERT_TRUE(espera_numero(par.planta, grabador, filas_creadas, 0, filas + 1));
+  // The tank's shape, crossed on the bus, with a window of two.
+  EXPECT_TRUE(contiene(muestra(par.planta, 5), parametros_discretizador(4701, -1, 2, 4, 16)));
+  EXPECT_TRUE(contiene(muestra(par.control, 3), parametros_discretizador(4701, 1, 2, 16, 4)));
 
   // The plant leaves first: its recorder writes the file on the way out, it closes the
   // link and leaves the queue to the controller, which drops back to the handshake and,
   // leaving, removes the queue.
-  sale_escalonado(planta, "PLANTA", control, "CONTROL", bus, puesto, id_bus);
-  EXPECT_EQ(planta.errores() + control.errores(), "");
+  sale_escalonado(par.planta, "PLANTA", par.control, "CONTROL", bus, par.puesto, id_bus);
+  EXPECT_EQ(par.planta.errores() + par.control.errores(), "");
 
   // Below the set point 1 the controller asks for its maximum inflow, 0.05.
-  const Datos datos = lee_datos(puesto.ruta() + "/" + archivo);
+  const Datos datos = lee_datos(par.puesto.ruta() + "/" + archivo);
   ASSERT_FALSE(datos.filas.empty());
   const int entrada = datos.columna("Caudal entrada");
   for (const std::vector<std::string>& fila : datos.filas) {

@@ -19,6 +19,14 @@ std::string muestra(Programa& p, unsigned opcion) {
   return pantalla;
 }
 
+std::string muestra_con_menu(Programa& p, unsigned opcion) {
+  p.responde(std::to_string(opcion) + "\n", indicador_dispositivo);
+  const std::string pantalla = p.responde("1\n", indicador_pantalla);
+  p.responde("0\n", indicador_dispositivo);
+  p.responde("0\n", indicador_general);
+  return pantalla;
+}
+
 std::string inicia_todos(Programa& p) {
   return p.responde(std::to_string(p.comando("Iniciar todos")) + "\n", indicador_general);
 }
@@ -34,6 +42,30 @@ long long numero(const std::string& pantalla, const std::string& etiqueta, unsig
   long long valor = -1;
   for (unsigned k = 0; k <= columna; ++k) texto >> valor;
   return texto ? valor : -1;
+}
+
+testing::AssertionResult contiene(const std::string& pantalla, const std::string& texto) {
+  if (pantalla.find(texto) != std::string::npos) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "no \"" << texto << "\" in:\n" << pantalla;
+}
+
+std::string parametros_discretizador(int id, int esid, unsigned cola, unsigned ldispositivo, unsigned lbus) {
+  const std::string e = std::to_string(esid);
+  return "\nParámetros del discretizador\n\tid:\t\t\t\t\t" + std::to_string(id) + "\n\tesid:\t\t\t\t\t" + e +
+         "\n\tTamaño de cola:\t\t\t\t" + std::to_string(cola) + "\n\tFrecuencia de muestreo:\t\t\t50" +
+         "\n\tesid:\t\t\t\t\t" + e + "\n\tTamaño de paquete hacia el dispositivo:\t" + std::to_string(ldispositivo) +
+         "\n\tTamaño de paquete hacia el bus:\t\t" + std::to_string(lbus) + "\n\n";
+}
+
+std::string supervisado(const std::string& pantalla, unsigned orden) {
+  const std::string inicio = "\n" + std::to_string(orden) + "\t";
+  const std::size_t i = pantalla.find(inicio);
+  if (i == std::string::npos) return "";
+  std::istringstream linea(pantalla.substr(i + 1, pantalla.find('\n', i + 1) - i - 1));
+  std::string fila, campo;
+  // Columns: order, id, an empty one, stop, Hz, count, ...
+  for (unsigned k = 0; std::getline(linea, campo, '\t'); ++k) fila += (k == 0 ? "" : "\t") + (k == 5 ? "" : campo);
+  return fila;
 }
 
 namespace {
@@ -86,6 +118,20 @@ bool sale(Programa& p, const char* proceso) {
   const std::string cierre =
       std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
   return p.responde("0\n", cierre) == cierre;
+}
+
+Par::Par(const std::string& binario_planta, const std::string& binario_control, int bus)
+    : puesto({bus}), planta(binario_planta, puesto), control(binario_control, puesto) {}
+
+bool Par::en_menu() { return planta.espera(indicador_general) && control.espera(indicador_general); }
+
+bool Par::inicia() { return inicia_par(planta, control); }
+
+bool inicia_par(Programa& planta, Programa& control) {
+  if (!planta.espera(indicador_general) || !control.espera(indicador_general)) return false;
+  inicia_todos(planta);
+  inicia_todos(control);
+  return true;
 }
 
 void sale_escalonado(Programa& primero, const char* proceso_primero, Programa& segundo,

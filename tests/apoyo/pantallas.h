@@ -1,6 +1,8 @@
 #ifndef APOYO_PANTALLAS_H
 #define APOYO_PANTALLAS_H
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
@@ -12,6 +14,9 @@
 
 // Opens device opcion, shows its own screen and goes back; returns what the screen printed.
 std::string muestra(Programa& p, unsigned opcion);
+// The same for a device whose screen waits for an option of its own (a source, a
+// controller): shows it once and leaves it with 0.
+std::string muestra_con_menu(Programa& p, unsigned opcion);
 // Starts every device, or refreshes the list; returns what the command printed.
 std::string inicia_todos(Programa& p);
 std::string actualiza_lista(Programa& p);
@@ -19,6 +24,15 @@ std::string actualiza_lista(Programa& p);
 // The columna-th number (from 0) after etiqueta in a screen ("Filas creadas: ",
 // "Nº escrituras efectivas:\t"); -1 when there is none.
 long long numero(const std::string& pantalla, const std::string& etiqueta, unsigned columna = 0);
+// Whether a screen holds texto; when not, the failure shows the screen.
+testing::AssertionResult contiene(const std::string& pantalla, const std::string& texto);
+// The parameter lines of a 50 Hz discretizer's screen: its id, link type, queue length and
+// the sizes toward its device and toward the bus.
+std::string parametros_discretizador(int id, int esid, unsigned cola, unsigned ldispositivo, unsigned lbus);
+// The row of the orden-th controller (from 1) on a watchdog's screen, with its count,
+// which moves, left empty: "1\t1101\t\tSI\t50\t\t20\tNO\t0\tOK". Empty when there is none.
+std::string supervisado(const std::string& pantalla, unsigned orden);
+
 // A device row of the general menu: its states "E1 E2 PA AL" and its run time.
 struct Fila {
   std::string estados;
@@ -35,6 +49,24 @@ Fila refresca(Programa& p, unsigned opcion);
 // Leaves with devices running (answer 0); true when what it printed is exactly the closing
 // of a program that stopped its devices.
 bool sale(Programa& p, const char* proceso);
+
+// A plant and its controller in two "terminals" sharing one working directory, which
+// claims the pair's bus.
+struct Par {
+  Par(const std::string& binario_planta, const std::string& binario_control, int bus);
+  // Both programs at their first general menu.
+  bool en_menu();
+  // Both at their first general menu, then every device of each started, the plant's first.
+  bool inicia();
+
+  Puesto puesto;
+  Programa planta;
+  Programa control;
+};
+
+// The same for two programs that share a Puesto with others: a restarted end, a run
+// after a crashed one.
+bool inicia_par(Programa& planta, Programa& control);
 
 // The staggered exit of a linked pair, one link on the bus: primero leaves while linked and
 // the queue stays for segundo, whose link (its bus screen is option bus_segundo) drops back
