@@ -24,8 +24,6 @@
 // away. Every stream of faults is seeded.
 namespace {
 
-const std::string enlace_activo = "Cabec.Recibida:\t\t\tSI\t\t\tSI";
-const std::string escrituras = "Nº escrituras efectivas:\t";
 const std::string retorno_del_bus = "Codigo de retorno del Bus:\t\t";
 
 

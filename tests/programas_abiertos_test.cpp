@@ -18,7 +18,6 @@
 namespace {
 
 const auto sondeo = std::chrono::milliseconds(100);
-const std::string escrituras = "Nº escrituras efectivas:\t";
 
 double valor(const std::vector<std::string>& fila, int columna) {
   return std::strtod(fila.at(static_cast<std::size_t>(columna)).c_str(), nullptr);

@@ -21,7 +21,6 @@ const std::string reg_motor_amortiguador = programa("reg_motor_amortiguador");
 const int bus_amortiguador = 3201;
 const int bus_combinado = 3301;
 
-const std::string enlace_activo = "Cabec.Recibida:\t\t\tSI\t\t\tSI";
 const std::string sin_enlace = "Cabec.Recibida:\t\t\tNO";
 const std::string continuar = "<<Introduzca cualquier texto para continuar>>";
 const auto sondeo = std::chrono::milliseconds(100);

@@ -26,10 +26,7 @@ const unsigned opcion_bus_control = 9;
 const unsigned opcion_conector_planta = 4;   // sim_carro's conector car_dis
 const unsigned opcion_conector_control = 1;  // reg_carro's conector control-carro
 const unsigned opcion_bus_planta = 6;
-const std::string enlace_activo = "Cabec.Recibida:\t\t\tSI\t\t\tSI";
 const std::string enlace_caido = "Cabec.Recibida:\t\t\tNO";
-// The second column counts what the discretizer handed to the device.
-const std::string escrituras = "Nº escrituras efectivas:\t";
 const auto sondeo = std::chrono::milliseconds(100);
 
 // Under the sanitizers and parallel load the cart may take minutes to reach its

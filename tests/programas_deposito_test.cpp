@@ -23,7 +23,6 @@ const unsigned conector_dep_dis = 4, grabador = 7;                          // s
 const unsigned conector_control = 1, controlador = 4, watchdog = 5, bus = 7;  // reg_deposito
 
 const std::string filas_creadas = " Filas creadas: ";
-const std::string escrituras = "Nº escrituras efectivas:\t";
 
 // The recorder screen's "Total datos" for a number of rows of four floats and one bool.
 std::string kbytes(std::size_t filas) {

@@ -13,7 +13,6 @@ const std::string sim_motor = programa("sim_motor");
 const std::string reg_motor = programa("reg_motor");
 const int id_bus = 3101;
 
-const std::string escrituras = "Nº escrituras efectivas:\t";
 
 }  // namespace
 

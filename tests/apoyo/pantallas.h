@@ -12,6 +12,11 @@
 // call types its answers one at a time through Programa::responde and leaves the
 // program in its general menu.
 
+// Lines of the screens that the tests read: a bus's link record, up; a connector's count of
+// what each end wrote (the second column: what the discretizer handed its device).
+inline const std::string enlace_activo = "Cabec.Recibida:\t\t\tSI\t\t\tSI";
+inline const std::string escrituras = "Nº escrituras efectivas:\t";
+
 // Opens device opcion, shows its own screen and goes back; returns what the screen printed.
 std::string muestra(Programa& p, unsigned opcion);
 // The same for a device whose screen waits for an option of its own (a source, a
