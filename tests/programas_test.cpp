@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -48,6 +49,8 @@ struct Senal {
     {SIGINT, "SIGINT_en_el_menu_general", false},
     {SIGTERM, "SIGTERM_en_un_menu_de_dispositivo", true},
 };
+
+void PrintTo(const Senal& s, std::ostream* os) { *os << s.nombre; }
 
 // A program's data files: one per recorder row, named after the process kind and its id.
 struct Archivo {
