@@ -41,7 +41,9 @@ static_assert(offsetof(plantilla_datos_discretizador_sv, Lbus) == 28, "Lbus at 2
 static_assert(offsetof(plantilla_datos_discretizador_sv, confirmacion) == 32, "confirmacion at 32");
 
 // One end of the message queue shared by a plant process and a controller process.
-// Never runs: its discretizers drive it from their own threads.
+// Never runs: its discretizers drive it from their own threads. Built on a queue that still
+// holds what a run which ended without closing left (no process that runs sent or took its
+// last message), it takes those messages out before its first handshake.
 class Bus : public Dispositivo {
  public:
   struct plantilla_operacion_bus {
