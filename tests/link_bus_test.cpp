@@ -1020,7 +1020,9 @@ TEST_F(LinkBus, RestosDeUnaEjecucionQueNoCerro) {
       ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
       ASSERT_EQ(estado, 0);
     }
-    if (caso.receptor_vive) ASSERT_TRUE(recibe_crudo(tipo_control).has_value());
+    if (caso.receptor_vive) {
+      ASSERT_TRUE(recibe_crudo(tipo_control).has_value());
+    }
     {
       Bus bus(id_bus, planta_k);
       EXPECT_EQ(en_cola(), caso.quedan);
