@@ -190,11 +190,6 @@ struct Lado {
 const Lado planta_motor{"PLANTA", 4, 5, 6, "Discretizador motor", "Motor", 14101, 8 + 16};
 const Lado control_motor{"CONTROL", 1, 3, 7, "Discretizador controlador", "Controlador motorcc", 4101, 8 + 4};
 
-void mata(Programa& p) {
-  ASSERT_EQ(kill(p.pid(), SIGKILL), 0);
-  EXPECT_EQ(p.termina(), -1);
-}
-
 }  // namespace
 
 // The motor pair with one end killed at a point of its life; the other end lives on and

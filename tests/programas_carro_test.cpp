@@ -73,10 +73,6 @@ bool sigue_el_trayecto(const std::vector<std::string>& etapas) {
   return i == etapas.size();
 }
 
-std::string cierre(const char* proceso) {
-  return std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
-}
-
 // Both ends exchange: each discretizer has handed its device a second's worth of records
 // more than it had when asked.
 void intercambian(Programa& planta, Programa& control) {
@@ -95,11 +91,6 @@ std::size_t filas_a_60_voltios(const Datos& datos) {
   return std::count_if(datos.filas.begin(), datos.filas.end(), [&](const std::vector<std::string>& fila) {
     return fila.at(voltaje) == "60" || fila.at(voltaje) == "-60";
   });
-}
-
-void mata(Programa& p) {
-  ASSERT_EQ(kill(p.pid(), SIGKILL), 0);
-  EXPECT_EQ(p.termina(), -1);
 }
 
 }  // namespace

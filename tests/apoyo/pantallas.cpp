@@ -1,6 +1,7 @@
 #include "apoyo/pantallas.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -114,11 +115,16 @@ bool espera_texto(Programa& p, unsigned opcion, const std::string& texto) {
   return espera([&] { return muestra(p, opcion).find(texto) != std::string::npos; }, sondeo);
 }
 
-bool sale(Programa& p, const char* proceso) {
-  const std::string cierre =
-      std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
-  return p.responde("0\n", cierre) == cierre;
+std::string cierre(const char* proceso) {
+  return std::string("\n\nDeteniendo hilos... OK\n\nSalida del menú\n\nSalida del programa ") + proceso + "\n";
 }
+
+void mata(Programa& p) {
+  ASSERT_EQ(kill(p.pid(), SIGKILL), 0);
+  EXPECT_EQ(p.termina(), -1);
+}
+
+bool sale(Programa& p, const char* proceso) { return p.responde("0\n", cierre(proceso)) == cierre(proceso); }
 
 Par::Par(const std::string& binario_planta, const std::string& binario_control, int bus)
     : puesto({bus}), planta(binario_planta, puesto), control(binario_control, puesto) {}

@@ -51,6 +51,11 @@ std::string estados(const std::string& salida, const std::string& nombre);
 // Prints the general menu again and gives the row of option opcion in it.
 Fila refresca(Programa& p, unsigned opcion);
 
+// The closing lines of a program that stopped its devices as it left.
+std::string cierre(const char* proceso);
+// Kills the program with SIGKILL, as a crash would, and reaps it.
+void mata(Programa& p);
+
 // Leaves with devices running (answer 0); true when what it printed is exactly the closing
 // of a program that stopped its devices.
 bool sale(Programa& p, const char* proceso);
